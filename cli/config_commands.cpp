@@ -1,0 +1,51 @@
+// `xray-config` and `ovpn-digest`: the configuration a connect would send, and the
+// OpenVPN profile summary written to the log.
+#include <iostream>
+
+#include "app/data/models/app_settings.h"
+#include "app/vpn/connect_plan.h"
+#include "app/vpn/openvpn_profile.h"
+#include "app/vpn/protocols/protocol_parser.h"
+#include "cli/cli_io.h"
+#include "cli/commands.h"
+
+namespace korvanta::cli {
+
+int runXrayConfig(const XrayConfigOptions& options) {
+  std::optional<app::ParsedServer> server;
+  try {
+    server = app::ProtocolParser::parseSingle(options.link);
+  } catch (const std::exception& e) {
+    std::cerr << "korvanta-cli: the link cannot be read: " << e.what() << "\n";
+    return kNothingUsable;
+  }
+  if (!server) {
+    std::cerr << "korvanta-cli: not a share link of a known scheme\n";
+    return kNothingUsable;
+  }
+
+  app::AppSettings settings;
+  if (options.dns) settings.dns = *options.dns;
+  if (options.mtu) settings.mtu = *options.mtu;
+  if (options.bypassLan) settings.bypassLan = *options.bypassLan;
+
+  const auto plan =
+      app::buildConnectPlan(server->protocol, server->outbound, settings, options.interfaceName);
+  if (plan.config.empty()) {
+    std::cerr << "korvanta-cli: the node carries no usable configuration\n";
+    return kNothingUsable;
+  }
+  std::cout << plan.config;
+  if (plan.config.back() != '\n') std::cout << "\n";
+  return kOk;
+}
+
+int runOvpnDigest(const std::string& path) {
+  const auto text = readInput(path);
+  if (!text) return kNothingUsable;
+  std::cout << app::openVpnConfigDigest(*text) << "\n";
+  return app::hasUsableOpenVpnConfig(app::Json{{"settings", {{"ovpnText", *text}}}}) ? kOk
+                                                                               : kNothingUsable;
+}
+
+}  // namespace korvanta::cli
