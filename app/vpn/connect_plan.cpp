@@ -33,8 +33,8 @@ ConnectPlan buildConnectPlan(VpnProtocol protocol, const Json& outbound,
                       {"bypassChina", settings.bypassChina},
                       {"dns", settings.dns}};
   // The tunnel options follow; mtu and dns are overwritten in place with the same values.
-  for (const auto& [key, value] : buildTunnelOptions(plan.spec, settings.dns).items())
-    plan.options[key] = value;
+  const Json tunnelOptions = buildTunnelOptions(plan.spec, settings.dns);
+  for (const auto& [key, value] : tunnelOptions.items()) plan.options[key] = value;
   return plan;
 }
 

@@ -9,6 +9,7 @@
 #include "app/vpn/protocols/link_encoding.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/integration/support/temp_dir.h"
+#include "tools/xray_rules/xray_config_rules.h"
 
 namespace {
 
@@ -147,6 +148,83 @@ TEST_F(CliTest, RegionsGroupsTheSampleSubscription) {
   ASSERT_EQ(exitCode(r), 0) << r.describe();
   for (const char* shown : {"亚洲", "香港", "日本", "欧洲", "德国 · 法兰克福", "北美洲", "美国 · 洛杉矶", "大洋洲"})
     EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+}
+
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+// Every Xray scheme, including the forms the current core needs mended: Hysteria 2,
+// REALITY and a link that still asks for the removed "xtls" security.
+TEST_F(CliTest, XrayConfigIsWhatTheRealCoreAccepts) {
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"vless-ws-tls", "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@vl.example.net:443?type=ws&"
+                       "security=tls&path=%2Fws&host=vl.example.net&sni=vl.example.net#a"},
+      {"vless-reality", "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@r.example.net:443?type=tcp&"
+                        "security=reality&sni=www.example.com&fp=chrome&"
+                        "pbk=Zl3rN9m1q8xK2vE7yT4uW6pA0sD5fG3hJ8kL1zX4cVb&sid=6ba85179e30d4fc2&"
+                        "flow=xtls-rprx-vision#r"},
+      {"vless-xtls", "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@x.example.net:443?security=xtls&"
+                     "sni=x.example.net#x"},
+      {"trojan", "trojan://secret@tr.example.net:443#t"},
+      {"shadowsocks", "ss://YWVzLTI1Ni1nY206c3NwYXNz@ss.example.net:8388#s"},
+      {"hysteria2", "hy2://hypass@hy.example.net:8443?sni=hy.example.net#h"},
+  };
+  for (const auto& [name, link] : links) {
+    SCOPED_TRACE(name);
+    const auto r = cli({"xray-config", "--link", link});
+    ASSERT_EQ(exitCode(r), 0) << r.describe();
+    const Json config = Json::parse(r.out);
+    EXPECT_EQ(keysOf(config), (std::vector<std::string>{"log", "dns", "inbounds", "outbounds",
+                                                         "routing", "policy", "stats", "api"}));
+    EXPECT_EQ(korvanta::tools::xrayConfigViolations(config), std::vector<std::string>{});
+    EXPECT_EQ(korvanta::tools::xrayConfigWarnings(config), std::vector<std::string>{});
+    EXPECT_EQ(config["outbounds"][0]["tag"], "proxy");
+  }
+}
+
+TEST_F(CliTest, XrayConfigAppliesTheConnectSettings) {
+  const std::string link = "trojan://secret@tr.example.net:443#t";
+  struct Case {
+    std::vector<std::string> args;
+    int mtu;
+    Json dns;
+    std::string interfaceName;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
+      {{"--mtu", "1500"}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
+      {{"--mtu", "1200"}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
+      {{"--mtu", "1280"}, 1280, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
+      {{"--dns", " 1.1.1.1 ,, 8.8.4.4\t,", "--interface", "eth0"}, 1440, Json{"1.1.1.1", "8.8.4.4"}, "eth0"},
+      {{"--bypass-lan", "false", "--interface", ""}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"xray-config", "--link", link};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const auto r = cli(args);
+    ASSERT_EQ(exitCode(r), 0) << r.describe();
+    const Json config = Json::parse(r.out);
+    const Json& tun = config["inbounds"][0]["settings"];
+    EXPECT_EQ(tun["mtu"], c.mtu);
+    EXPECT_EQ(tun["dns"], c.dns);
+    EXPECT_EQ(tun["autoOutboundsInterface"], c.interfaceName);
+    // Private destinations stay direct whether or not LAN bypass is on.
+    EXPECT_EQ(config["routing"]["rules"][1]["ip"], Json{"geoip:private"});
+  }
+}
+
+TEST_F(CliTest, XrayConfigOfAnOpenVpnNodeIsItsProfile) {
+  const std::string profile = "client\nremote vpn.example.net 1194\n";
+  const auto r = cli({"xray-config", "--link",
+                      "openvpn://" + korvanta::app::link_encoding::encodeBase64(profile) + "#o"});
+  ASSERT_EQ(exitCode(r), 0) << r.describe();
+  EXPECT_EQ(r.out, profile);
 }
 
 }  // namespace
