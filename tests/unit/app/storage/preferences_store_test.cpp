@@ -1,0 +1,340 @@
+#include "app/data/datasources/preferences_store.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/json.h"
+#include "tests/unit/app/storage/temp_folder.h"
+
+namespace korvanta::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readText;
+using test::TempFolder;
+using test::writeText;
+
+mode_t permissionsOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// The store file as a plain JSON document, as another program would read it.
+Json fileContent(const fs::path& file) { return Json::parse(readText(file)); }
+
+TEST(PreferencesStoreTest, WritesAreVisibleAtOnceAndOnDiskAfterFlush) {
+  TempFolder dir;
+  const fs::path file = dir / "preferences.json";
+  PreferencesStore store(file);
+
+  store.set("settings", R"({"themeMode":"dark"})");
+  store.set("theme_mode", "暗色");
+  EXPECT_EQ(store.get("settings"), R"({"themeMode":"dark"})");
+  EXPECT_EQ(store.get("theme_mode"), "暗色");
+
+  store.flush();
+  EXPECT_EQ(fileContent(file), (Json{{"settings", R"({"themeMode":"dark"})"}, {"theme_mode", "暗色"}}));
+
+  store.remove("settings");
+  EXPECT_FALSE(store.get("settings").has_value());
+  EXPECT_FALSE(store.contains("settings"));
+  store.flush();
+  EXPECT_EQ(fileContent(file), (Json{{"theme_mode", "暗色"}}));
+}
+
+TEST(PreferencesStoreTest, NormalExitKeepsEveryWriteForTheNextRun) {
+  // Everything the file format has to escape, next to text it must pass through.
+  const std::string kEscapes = std::string("{\"a\":\"b\\\\c\"}\n\r\t\b\f\x01\x1f\x7f ") + '\0' + "节点 😀/";
+  TempFolder dir;
+  const fs::path file = dir / "preferences.json";
+  {
+    PreferencesStore store(file);
+    // Many quick writes are coalesced; the last value of each key must win.
+    for (int i = 0; i < 300; ++i) store.set("counter", std::to_string(i));
+    store.set("gone", "x");
+    store.remove("gone");
+    store.set("escapes", kEscapes);
+  }  // no flush: the destructor waits for the writer
+
+  PreferencesStore reopened(file);
+  EXPECT_EQ(reopened.get("counter"), "299");
+  EXPECT_EQ(reopened.get("escapes"), kEscapes);
+  EXPECT_FALSE(reopened.contains("gone"));
+}
+
+TEST(PreferencesStoreTest, MissingFileIsAnEmptyStoreAndCreatesPrivateFolders) {
+  TempFolder dir;
+  const fs::path file = dir / "data" / "korvanta" / "preferences.json";
+  PreferencesStore store(file);
+  EXPECT_FALSE(store.get("servers").has_value());
+  EXPECT_FALSE(fs::exists(PreferencesStore::corruptPathFor(file)));
+
+  store.set("servers", "[]");
+  store.flush();
+  EXPECT_EQ(permissionsOf(file), 0600u);
+  EXPECT_EQ(permissionsOf(dir / "data" / "korvanta"), 0700u);
+  EXPECT_EQ(permissionsOf(dir / "data"), 0700u);
+}
+
+TEST(PreferencesStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
+  const std::string valid = R"({"servers":"[]","settings":"{\"mtu\":1400}"})";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"cut off in the middle", valid.substr(0, valid.size() / 2)},
+      {"not JSON", "servers=[]"},
+      {"empty file", ""},
+      {"array instead of object", R"(["servers","[]"])"},
+      {"non-string value", R"({"servers":"[]","mtu":1400})"},
+      {"nested object value", R"({"settings":{"mtu":1400}})"},
+      {"invalid UTF-8", "{\"servers\":\"\xff\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const fs::path file = dir / "preferences.json";
+    const fs::path aside = PreferencesStore::corruptPathFor(file);
+    writeText(file, c.text);
+    writeText(aside, "an older damaged store");
+
+    PreferencesStore store(file);
+    EXPECT_FALSE(store.contains("servers"));
+    EXPECT_FALSE(store.contains("settings"));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readText(aside), c.text);  // replaces the older copy
+
+    store.set("servers", "[1]");
+    store.flush();
+    EXPECT_EQ(fileContent(file), (Json{{"servers", "[1]"}}));
+  }
+}
+
+TEST(PreferencesStoreTest, LeftoverTemporaryFilesAreIgnoredAndRemoved) {
+  TempFolder dir;
+  const fs::path file = dir / "preferences.json";
+  writeText(file, R"({"servers":"[]"})");
+  const fs::path leftover = dir / "preferences.json.tmp.Ab12Cd";
+  writeText(leftover, R"({"servers":"[{"cut)");
+  const fs::path unrelated = dir / "preferences.json.bak";
+  writeText(unrelated, "keep me");
+
+  PreferencesStore store(file);
+  EXPECT_EQ(store.get("servers"), "[]");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(unrelated));
+  EXPECT_FALSE(fs::exists(PreferencesStore::corruptPathFor(file)));
+}
+
+TEST(PreferencesStoreTest, FlushReportsAFailedWriteAndRetriesLater) {
+  TempFolder dir;
+  const fs::path blocker = dir / "korvanta";
+  writeText(blocker, "a file where the folder should be");
+  const fs::path file = blocker / "preferences.json";
+
+  PreferencesStore store(file);
+  store.set("theme_mode", "dark");
+  EXPECT_EQ(store.get("theme_mode"), "dark");  // memory keeps the value
+  EXPECT_THROW(store.flush(), PreferencesWriteError);
+
+  fs::remove(blocker);
+  store.flush();  // the same change, written once the folder can be created
+  EXPECT_EQ(fileContent(file), (Json{{"theme_mode", "dark"}}));
+}
+
+TEST(PreferencesStoreTest, RejectsTextThatIsNotUtf8AndKeepsWorking) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"Chinese", "节点 香港", true},
+      {"four-byte emoji", "\xF0\x9F\x98\x80", true},
+      {"lone continuation byte", "\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"UTF-16 surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut-off sequence", "\xE4\xB8", false},
+  };
+  TempFolder dir;
+  const fs::path file = dir / "preferences.json";
+  PreferencesStore store(file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.set("remark", "before");
+    if (c.accepted) {
+      store.set("remark", c.text);
+      EXPECT_EQ(store.get("remark"), c.text);
+    } else {
+      EXPECT_THROW(store.set("remark", c.text), std::invalid_argument);
+      EXPECT_THROW(store.set(c.text, "value"), std::invalid_argument);
+      EXPECT_EQ(store.get("remark"), "before");
+    }
+    store.flush();  // a rejected value must not poison later writes
+    EXPECT_EQ(fileContent(file)["remark"], store.get("remark").value());
+  }
+}
+
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvironmentOverride() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(PreferencesStoreTest, DefaultPathFollowsXdgDataHome) {
+  EnvironmentOverride home("HOME", "/home/ann");
+  {
+    EnvironmentOverride xdg("XDG_DATA_HOME", "/data/ann");
+    EXPECT_EQ(PreferencesStore::defaultPath(), fs::path("/data/ann/korvanta/preferences.json"));
+  }
+  for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/data"}) {
+    SCOPED_TRACE(ignored ? ignored : "(unset)");
+    EnvironmentOverride xdg("XDG_DATA_HOME", ignored);
+    EXPECT_EQ(PreferencesStore::defaultPath(),
+              fs::path("/home/ann/.local/share/korvanta/preferences.json"));
+  }
+}
+
+// --- Crash safety -------------------------------------------------------------------------
+
+constexpr std::size_t kBigValueSize = 1 << 20;
+
+std::string bigValue(long serial) {
+  std::string value = "serial-" + std::to_string(serial) + ":";
+  value.append(kBigValueSize, static_cast<char>('a' + serial % 26));
+  return value;
+}
+
+// The serial of a value bigValue() made, or nullopt when the text is anything else.
+std::optional<long> serialOf(const std::string& value) {
+  const std::size_t colon = value.find(':');
+  if (value.rfind("serial-", 0) != 0 || colon == std::string::npos) return std::nullopt;
+  const long serial = std::strtol(value.c_str() + 7, nullptr, 10);
+  if (value != bigValue(serial)) return std::nullopt;
+  return serial;
+}
+
+// Counts file-system events in a folder: creation, writes, closing and renames.
+class FolderEvents {
+ public:
+  explicit FolderEvents(const fs::path& dir) : fd_(::inotify_init1(IN_CLOEXEC)) {
+    if (fd_ >= 0)
+      ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+  }
+  ~FolderEvents() { ::close(fd_); }
+  bool ok() const { return fd_ >= 0; }
+
+  // Blocks until `count` more events have happened; false when the folder stays quiet for
+  // far longer than any write takes (the writer is stuck).
+  bool waitFor(int count) {
+    alignas(inotify_event) char buffer[64 * 1024];
+    while (count > 0) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 30'000) != 1) return false;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        --count;
+      }
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// A child process keeps saving a large value while the parent kills it right after a
+// varying number of file events in the store's folder, so the kill lands at different steps
+// of a write (temporary file, data, sync, rename). The file must always be a complete store
+// holding the value from before the round or one the child saved.
+TEST(PreferencesStoreCrashTest, KilledWriterNeverLeavesADamagedFile) {
+  TempFolder dir;
+  const fs::path file = dir / "preferences.json";
+  {
+    PreferencesStore store(file);
+    store.set("stable", "kept");
+    store.set("big", bigValue(0));
+  }
+
+  long lastSerial = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const long firstSerial = (round + 1) * 1'000'000L;
+    FolderEvents events(dir.path());
+    ASSERT_TRUE(events.ok());
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      PreferencesStore store(file);
+      const char started = 'x';
+      if (::write(pipeFds[1], &started, 1) != 1) ::_exit(1);
+      for (long serial = firstSerial;; ++serial) store.set("big", bigValue(serial));
+    }
+    ::close(pipeFds[1]);
+    char started = 0;
+    ASSERT_EQ(::read(pipeFds[0], &started, 1), 1) << "the writing child did not start";
+    ::close(pipeFds[0]);
+
+    const bool wroteOn = events.waitFor(1 + (round * 5) % 17);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(wroteOn) << "the writing child stopped writing";
+
+    Json document;
+    ASSERT_NO_THROW(document = fileContent(file));
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document.value("stable", ""), "kept");
+    ASSERT_TRUE(document["big"].is_string());
+    const std::optional<long> serial = serialOf(document["big"].get<std::string>());
+    ASSERT_TRUE(serial.has_value()) << "the stored value is damaged";
+    EXPECT_TRUE(*serial == lastSerial || *serial >= firstSerial)
+        << "found serial " << *serial << " after " << lastSerial;
+    lastSerial = *serial;
+  }
+
+  PreferencesStore reopened(file);
+  EXPECT_EQ(reopened.get("big"), bigValue(lastSerial));
+  EXPECT_FALSE(fs::exists(PreferencesStore::corruptPathFor(file)));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});  // leftovers cleaned up
+}
+
+}  // namespace
+}  // namespace korvanta::app
