@@ -1,0 +1,129 @@
+// Whole subscription bodies: Base64 wrapping, comments, broken lines, order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/app/protocols/share_link_test_support.h"
+
+namespace korvanta::app {
+namespace {
+
+using test::base64;
+
+// Four links with "?" and "~" in their remarks so that the Base64 of the list uses the
+// characters where the standard and URL-safe alphabets differ.
+const std::string kLinks =
+    "vless://id-1@a.example:443?security=tls#A%3F%3F%3E\n"
+    "trojan://pw@b.example:443#B~~~\n"
+    "ss://" + base64("aes-128-gcm:pw") + "@c.example:8388#C\n"
+    "hy2://pw@d.example:443#D";
+
+std::vector<std::string> remarksOf(const SubscriptionParseResult& result) {
+  std::vector<std::string> remarks;
+  for (const auto& server : result.servers) remarks.push_back(server.remark);
+  return remarks;
+}
+
+std::string urlSafe(std::string text) {
+  for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  return text;
+}
+
+std::string unpadded(std::string text) {
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+
+std::string withLineBreaks(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 20) out += text.substr(i, 20) + "\n";
+  return out;
+}
+
+TEST(SubscriptionBody, ReadsBase64WrappedListsInEveryAlphabetAndPadding) {
+  const std::string standard = base64(kLinks);
+  ASSERT_NE(standard.find_first_of("+/"), std::string::npos) << "fixture must use + or /";
+  ASSERT_EQ(standard.back(), '=') << "fixture must need fill";
+  const std::vector<std::string> all = {"A?\?>", "B~~~", "C", "D"};
+
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> remarks;
+    int skipped;
+  } cases[] = {
+      {"plain text", kLinks, all, 0},
+      {"standard, padded", standard, all, 0},
+      {"standard, unpadded", unpadded(standard), all, 0},
+      {"url-safe, padded", urlSafe(standard), all, 0},
+      {"url-safe, unpadded, surrounded by blanks and a BOM",
+       "\xEF\xBB\xBF \r\n" + unpadded(urlSafe(standard)) + "\r\n\t", all, 0},
+      {"Base64 broken over lines is plain text of unknown lines",
+       withLineBreaks(standard), {}, static_cast<int>((standard.size() + 19) / 20)},
+      {"Base64 of text without a link or line break stays plain text",
+       "aGVsbG8=", {}, 1},
+      {"empty", "", {}, 0},
+      {"only blanks and comments", " \n# a\n\r\n   #b\n", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SubscriptionParseResult result = ProtocolParser::parseSubscriptionCounted(c.body);
+    EXPECT_EQ(remarksOf(result), c.remarks);
+    EXPECT_EQ(result.skipped, c.skipped);
+  }
+}
+
+TEST(SubscriptionBody, SkipsAndCountsBadLinesKeepingOrder) {
+  const std::string body =
+      "# provider comment\r\n"
+      "vless://id@first.example:1#1\r\n"
+      "\r\n"
+      "   \r\n"
+      "  # indented comment\n"
+      "socks5://unknown.example:1080\n"          // unknown scheme: counted
+      "vless://no-at.example:443#x\n"            // VLESS without "@": counted
+      "vmess://" + base64(R"({"add":"v","port":"1","id":"u"})") + "\n"  // string port
+      "trojan://pw@second.example:2#2\r\n"
+      "ss://!!!\n"                               // counted
+      "openvpn://" + base64("remote third.example 1194\n") + "#3\n"
+      "vless://id@fourth.example:4#4%zz\n"       // bad escape: counted
+      "vmess://" + base64(R"({"add":"fifth.example","port":5,"id":"u","ps":"5"})");
+  const SubscriptionParseResult result = ProtocolParser::parseSubscriptionCounted(body);
+  EXPECT_EQ(remarksOf(result), (std::vector<std::string>{"1", "2", "3", "5"}));
+  EXPECT_EQ(result.skipped, 5);
+
+  const std::vector<ParsedServer> plainList = ProtocolParser::parseSubscription(body);
+  ASSERT_EQ(plainList.size(), result.servers.size());
+  for (std::size_t i = 0; i < plainList.size(); ++i)
+    EXPECT_EQ(plainList[i].outbound, result.servers[i].outbound);
+}
+
+TEST(SubscriptionBody, HostileBodiesAreConfinedToTheirLines) {
+  using namespace std::string_literals;
+  const std::string deepHost =
+      R"({"add":"v","port":1,"id":"u","net":"ws","host":)" + std::string(20000, '[') +
+      std::string(20000, ']') + "}";
+  const struct {
+    std::string body;
+    std::size_t parsed;
+    int skipped;
+  } cases[] = {
+      {"vless://\0@\0:\0"s, 1, 0},
+      {"\xFF\nvmess://\xFF\xFE", 0, 2},
+      {"vmess://" + base64(deepHost), 0, 1},
+      {"openvpn://" + base64(std::string(5000, '<')), 0, 1},
+      {"ss://" + base64("@"), 0, 1},
+      {"hy2://@:", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    SubscriptionParseResult result;
+    ASSERT_NO_THROW(result = ProtocolParser::parseSubscriptionCounted(c.body));
+    EXPECT_EQ(result.servers.size(), c.parsed);
+    EXPECT_EQ(result.skipped, c.skipped);
+  }
+}
+
+}  // namespace
+}  // namespace korvanta::app
