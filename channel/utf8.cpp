@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace korvanta {
 namespace {
@@ -47,6 +48,15 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // ASCII runs dominate share links and stored JSON text: skip them eight bytes at a time.
+    if (text.size() - at >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, text.data() + at, sizeof chunk);
+      if ((chunk & 0x8080808080808080ull) == 0) {
+        at += 8;
+        continue;
+      }
+    }
     const std::size_t length = sequenceLength(text, at);
     if (length == 0) return false;
     at += length;

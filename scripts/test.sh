@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine if needed, builds, and runs the whole test suite.
+# Sets up a fresh Debian 12 machine if needed, builds, and runs the whole test suite:
+# every test on the default build, then the unit tests again under the address and
+# undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+jobs=$(nproc)
+
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)"
+cmake --build --preset default -j"$jobs"
 ctest --preset default
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -L unit

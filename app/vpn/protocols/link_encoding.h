@@ -1,15 +1,11 @@
 #pragma once
 // Byte-level codecs of share links: Base64 (read in both alphabets, written in the
-// standard one), percent-encoding and UTF-8 validation. Pure functions on string views.
+// standard one) and percent-encoding. Pure functions on string views.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvanta::app::link_encoding {
-
-// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points
-// above U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
 
 // Decodes Base64 text into UTF-8 text. Missing "=" fill is supplied first (the length is
 // rounded up to a multiple of four); then every character must belong to the standard or
