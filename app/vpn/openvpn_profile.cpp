@@ -1,19 +1,14 @@
 #include "app/vpn/openvpn_profile.h"
 
+#include "app/vpn/protocols/link_text.h"
+
 #include <iostream>
 #include <vector>
 
 namespace korvanta::app {
 namespace {
 
-constexpr std::string_view kWhitespace = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(kWhitespace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kWhitespace);
-  return text.substr(first, last - first + 1);
-}
+using link_text::trim;
 
 bool isBlank(std::string_view text) { return trim(text).empty(); }
 

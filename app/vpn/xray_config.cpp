@@ -1,16 +1,11 @@
 #include "app/vpn/xray_config.h"
 
+#include "app/vpn/protocols/link_text.h"
+
 namespace korvanta::app {
 namespace {
 
-constexpr std::string_view kWhitespace = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(kWhitespace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kWhitespace);
-  return text.substr(first, last - first + 1);
-}
+using link_text::trim;
 
 Json sniffing() {
   return Json{{"enabled", true}, {"destOverride", Json::array({"http", "tls", "quic"})}};

@@ -8,7 +8,7 @@
 #include "app/core/json.h"
 #include "app/vpn/protocols/link_encoding.h"
 #include "tests/integration/support/child_process.h"
-#include "tests/integration/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/xray_rules/xray_config_rules.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "tests/integration/support/child_process.h"
 #include "tests/integration/support/free_port.h"
 #include "tests/integration/support/local_http_server.h"
-#include "tests/integration/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/integration/support/test_ca.h"
 
 namespace korvanta::app {

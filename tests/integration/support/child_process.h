@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/integration/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 

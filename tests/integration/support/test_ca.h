@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/integration/support/child_process.h"
-#include "tests/integration/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta::test_support {
 

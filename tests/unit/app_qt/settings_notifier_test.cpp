@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/data/datasources/preferences_store.h"
-#include "tests/unit/app/storage/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta::app {
 namespace {
@@ -34,7 +34,7 @@ class SettingsNotifierTest : public ::testing::Test {
     return PreferencesStore(file()).get(key);
   }
 
-  test::TempFolder dir_;
+  test_support::TempDir dir_;
   LocalStorage storage_;
 };
 

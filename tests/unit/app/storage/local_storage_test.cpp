@@ -8,7 +8,7 @@
 
 #include "app/core/app_exception.h"
 #include "app/data/datasources/preferences_store.h"
-#include "tests/unit/app/storage/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta::app {
 namespace {
@@ -58,7 +58,7 @@ class LocalStorageTest : public ::testing::Test {
     return PreferencesStore(file()).get(key);
   }
 
-  test::TempFolder dir_;
+  test_support::TempDir dir_;
   LocalStorage storage_;
 };
 

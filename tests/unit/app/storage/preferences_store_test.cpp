@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "app/core/json.h"
-#include "tests/unit/app/storage/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta::app {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readText;
-using test::TempFolder;
-using test::writeText;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
 
 mode_t permissionsOf(const fs::path& path) {
   struct stat st {};
@@ -31,10 +31,10 @@ mode_t permissionsOf(const fs::path& path) {
 }
 
 // The store file as a plain JSON document, as another program would read it.
-Json fileContent(const fs::path& file) { return Json::parse(readText(file)); }
+Json fileContent(const fs::path& file) { return Json::parse(test_support::readFile(file)); }
 
 TEST(PreferencesStoreTest, WritesAreVisibleAtOnceAndOnDiskAfterFlush) {
-  TempFolder dir;
+  TempDir dir;
   const fs::path file = dir / "preferences.json";
   PreferencesStore store(file);
 
@@ -56,7 +56,7 @@ TEST(PreferencesStoreTest, WritesAreVisibleAtOnceAndOnDiskAfterFlush) {
 TEST(PreferencesStoreTest, NormalExitKeepsEveryWriteForTheNextRun) {
   // Everything the file format has to escape, next to text it must pass through.
   const std::string kEscapes = std::string("{\"a\":\"b\\\\c\"}\n\r\t\b\f\x01\x1f\x7f ") + '\0' + "节点 😀/";
-  TempFolder dir;
+  TempDir dir;
   const fs::path file = dir / "preferences.json";
   {
     PreferencesStore store(file);
@@ -74,7 +74,7 @@ TEST(PreferencesStoreTest, NormalExitKeepsEveryWriteForTheNextRun) {
 }
 
 TEST(PreferencesStoreTest, MissingFileIsAnEmptyStoreAndCreatesPrivateFolders) {
-  TempFolder dir;
+  TempDir dir;
   const fs::path file = dir / "data" / "korvanta" / "preferences.json";
   PreferencesStore store(file);
   EXPECT_FALSE(store.get("servers").has_value());
@@ -104,17 +104,17 @@ TEST(PreferencesStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder dir;
+    TempDir dir;
     const fs::path file = dir / "preferences.json";
     const fs::path aside = PreferencesStore::corruptPathFor(file);
-    writeText(file, c.text);
-    writeText(aside, "an older damaged store");
+    test_support::writeFile(file, c.text);
+    test_support::writeFile(aside, "an older damaged store");
 
     PreferencesStore store(file);
     EXPECT_FALSE(store.contains("servers"));
     EXPECT_FALSE(store.contains("settings"));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(readText(aside), c.text);  // replaces the older copy
+    EXPECT_EQ(test_support::readFile(aside), c.text);  // replaces the older copy
 
     store.set("servers", "[1]");
     store.flush();
@@ -123,13 +123,13 @@ TEST(PreferencesStoreTest, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
 }
 
 TEST(PreferencesStoreTest, LeftoverTemporaryFilesAreIgnoredAndRemoved) {
-  TempFolder dir;
+  TempDir dir;
   const fs::path file = dir / "preferences.json";
-  writeText(file, R"({"servers":"[]"})");
+  test_support::writeFile(file, R"({"servers":"[]"})");
   const fs::path leftover = dir / "preferences.json.tmp.Ab12Cd";
-  writeText(leftover, R"({"servers":"[{"cut)");
+  test_support::writeFile(leftover, R"({"servers":"[{"cut)");
   const fs::path unrelated = dir / "preferences.json.bak";
-  writeText(unrelated, "keep me");
+  test_support::writeFile(unrelated, "keep me");
 
   PreferencesStore store(file);
   EXPECT_EQ(store.get("servers"), "[]");
@@ -139,9 +139,9 @@ TEST(PreferencesStoreTest, LeftoverTemporaryFilesAreIgnoredAndRemoved) {
 }
 
 TEST(PreferencesStoreTest, FlushReportsAFailedWriteAndRetriesLater) {
-  TempFolder dir;
+  TempDir dir;
   const fs::path blocker = dir / "korvanta";
-  writeText(blocker, "a file where the folder should be");
+  test_support::writeFile(blocker, "a file where the folder should be");
   const fs::path file = blocker / "preferences.json";
 
   PreferencesStore store(file);
@@ -169,7 +169,7 @@ TEST(PreferencesStoreTest, RejectsTextThatIsNotUtf8AndKeepsWorking) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", false},
       {"cut-off sequence", "\xE4\xB8", false},
   };
-  TempFolder dir;
+  TempDir dir;
   const fs::path file = dir / "preferences.json";
   PreferencesStore store(file);
   for (const Case& c : cases) {
@@ -279,7 +279,7 @@ class FolderEvents {
 // of a write (temporary file, data, sync, rename). The file must always be a complete store
 // holding the value from before the round or one the child saved.
 TEST(PreferencesStoreCrashTest, KilledWriterNeverLeavesADamagedFile) {
-  TempFolder dir;
+  TempDir dir;
   const fs::path file = dir / "preferences.json";
   {
     PreferencesStore store(file);

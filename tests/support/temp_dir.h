@@ -16,7 +16,7 @@ namespace korvanta::test_support {
 
 class TempDir {
  public:
-  explicit TempDir(std::string_view prefix) {
+  explicit TempDir(std::string_view prefix = "korvanta-test-") {
     std::string pattern =
         (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -31,6 +31,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
   std::filesystem::path path_;
