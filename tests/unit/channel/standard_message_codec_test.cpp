@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/channel/message_bytes_literal.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,11 +14,7 @@
 namespace korvanta {
 namespace {
 
-MessageBytes bytes(std::initializer_list<int> values) {
-  MessageBytes out;
-  for (int value : values) out.push_back(static_cast<std::uint8_t>(value));
-  return out;
-}
+using testing::bytes;
 
 EncodableValue roundTrip(const EncodableValue& value) {
   const MessageBytes encoded = StandardMessageCodec::encode(value);

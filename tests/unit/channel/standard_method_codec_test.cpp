@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/channel/message_bytes_literal.h"
+
 #include <string>
 
 namespace korvanta {
 namespace {
 
-MessageBytes bytes(std::initializer_list<int> values) {
-  MessageBytes out;
-  for (int value : values) out.push_back(static_cast<std::uint8_t>(value));
-  return out;
-}
+using testing::bytes;
 
 TEST(StandardMethodCodecTest, MethodCallIsTheNameThenTheArguments) {
   EXPECT_EQ(StandardMethodCodec::encodeMethodCall({"stopVpn", {}}),
