@@ -11,11 +11,13 @@ packages=(
   qt6-base-dev qt6-declarative-dev qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtcharts qt6-charts-dev qt6-svg-dev
-  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev libnl-route-3-dev
+  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  # the host's Linux layer: netlink, DNS queries, systemd-resolved over D-Bus, GSettings
+  libnl-route-3-dev libc-ares-dev libsystemd-dev libglib2.0-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # test peers and tools used by the integration tests
-  v2ray openssl curl iproute2
+  v2ray openvpn openssl curl iproute2 gsettings-desktop-schemas
 )
 
 missing=()

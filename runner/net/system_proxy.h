@@ -1,0 +1,36 @@
+#pragma once
+
+// Points the desktop's proxy settings at the core's local SOCKS and HTTP inbounds and
+// puts the user's own settings back afterwards. The user's settings from before the first
+// switch are kept in memory and in a private file until they are restored, so a crash
+// cannot lose them: the next start restores a backup it finds.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "runner/platform/proxy_settings.h"
+
+namespace korvanta {
+
+class SystemProxy {
+ public:
+  SystemProxy(ProxySettings& settings, std::filesystem::path backupFile);
+
+  // Restores and removes a backup left by a run that ended without clearing; true when
+  // there was none or it was restored.
+  bool RestoreLeftoverBackup();
+
+  bool SetSystemProxy(const std::string& socksHost, int socksPort, const std::string& httpHost,
+                      int httpPort);
+  bool ClearSystemProxy();
+
+  bool backupTaken() const { return backup_.has_value(); }
+
+ private:
+  ProxySettings& settings_;
+  std::filesystem::path backupFile_;
+  std::optional<std::string> backup_;
+};
+
+}  // namespace korvanta

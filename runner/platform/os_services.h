@@ -1,0 +1,36 @@
+#pragma once
+
+// Everything the host asks of the operating system, bundled so the VPN service can be
+// built on the real layer or on the in-memory fake. The real layer is chosen in one
+// place, createSystemServices().
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "runner/platform/name_resolver.h"
+#include "runner/platform/network_config.h"
+#include "runner/platform/process.h"
+#include "runner/platform/proxy_settings.h"
+
+namespace korvanta {
+
+struct OsServices {
+  virtual ~OsServices() = default;
+  virtual ProcessLauncher& processes() = 0;
+  virtual NetworkConfig& network() = 0;
+  virtual ProxySettings& proxy() = 0;
+  virtual NameResolver& resolver() = 0;
+};
+
+struct SystemServiceSettings {
+  // Where backups of changed system settings are kept (the private folder).
+  std::filesystem::path stateFolder;
+  // The resolver configuration switched when systemd-resolved is not running, and read
+  // by the resolver. Tests point it at their own file.
+  std::filesystem::path resolvConfPath = "/etc/resolv.conf";
+};
+
+std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& settings);
+
+}  // namespace korvanta

@@ -1,0 +1,141 @@
+#pragma once
+// A network namespace of the test's own, made with iproute2 and removed afterwards, so
+// that tests can create devices, addresses, routes and DNS settings without touching the
+// machine's. Layout:
+//
+//   <name>        uplink0 10.200.0.2/24, default route via 10.200.0.1 metric 100, lo up
+//   <name>-peer   uplink0-peer 10.200.0.1/24 (the "other side" of the physical link)
+//
+// ScopedNamespaceEntry moves the calling thread into the namespace: sockets it opens,
+// and threads and child processes it starts afterwards, live there.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tests/integration/support/child_process.h"
+
+namespace korvanta::test {
+
+struct ShellResult {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error
+};
+
+class NetworkNamespace {
+ public:
+  // Root, iproute2 and namespace support present.
+  static bool available() {
+    static const bool ok = [] {
+      if (::geteuid() != 0) return false;
+      if (!test_support::findOnPath("ip")) return false;
+      const std::string probe = "kvt-probe-" + std::to_string(::getpid());
+      if (!runShell("ip netns add " + probe).exitCode) {
+        runShell("ip netns del " + probe);
+        return true;
+      }
+      return false;
+    }();
+    return ok;
+  }
+
+  static ShellResult runShell(const std::string& command) {
+    const auto result = test_support::runCommand({"/bin/sh", "-c", command + " 2>&1"},
+                                                 std::chrono::seconds(30));
+    ShellResult out;
+    out.output = result.out + result.err;
+    out.exitCode = result.succeeded() ? 0 : (WIFEXITED(result.waitStatus)
+                                                  ? WEXITSTATUS(result.waitStatus)
+                                                  : 128);
+    return out;
+  }
+
+  NetworkNamespace() : name_(uniqueName()) {
+    const std::string peer = name_ + "-peer";
+    const std::vector<std::string> steps = {
+        "ip netns add " + name_,
+        "ip netns add " + peer,
+        "ip -n " + name_ + " link set lo up",
+        "ip -n " + peer + " link set lo up",
+        "ip -n " + name_ + " link add uplink0 type veth peer name uplink0-peer netns " + peer,
+        "ip -n " + name_ + " addr add 10.200.0.2/24 dev uplink0",
+        "ip -n " + peer + " addr add 10.200.0.1/24 dev uplink0-peer",
+        "ip -n " + name_ + " link set uplink0 up",
+        "ip -n " + peer + " link set uplink0-peer up",
+        "ip -n " + name_ + " route add default via 10.200.0.1 dev uplink0 metric 100",
+    };
+    for (const auto& step : steps) {
+      const auto result = runShell(step);
+      if (result.exitCode != 0) {
+        removeAll();
+        throw std::runtime_error("namespace set-up failed at '" + step + "': " + result.output);
+      }
+    }
+  }
+
+  ~NetworkNamespace() { removeAll(); }
+  NetworkNamespace(const NetworkNamespace&) = delete;
+  NetworkNamespace& operator=(const NetworkNamespace&) = delete;
+
+  const std::string& name() const { return name_; }
+  std::string peerName() const { return name_ + "-peer"; }
+
+  // Runs a shell command inside the namespace.
+  ShellResult run(const std::string& command) const {
+    return runShell("ip netns exec " + name_ + " /bin/sh -c '" + command + "'");
+  }
+  ShellResult runInPeer(const std::string& command) const {
+    return runShell("ip netns exec " + peerName() + " /bin/sh -c '" + command + "'");
+  }
+
+ private:
+  static std::string uniqueName() {
+    static std::atomic<int> counter{0};
+    return "kvt" + std::to_string(::getpid()) + "n" + std::to_string(counter++);
+  }
+
+  void removeAll() {
+    runShell("ip netns del " + name_);
+    runShell("ip netns del " + name_ + "-peer");
+  }
+
+  std::string name_;
+};
+
+class ScopedNamespaceEntry {
+ public:
+  explicit ScopedNamespaceEntry(const NetworkNamespace& ns) {
+    original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (original_ < 0) throw std::system_error(errno, std::generic_category(), "open own netns");
+    const std::string path = "/run/netns/" + ns.name();
+    const int target = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (target < 0) {
+      ::close(original_);
+      throw std::system_error(errno, std::generic_category(), "open " + path);
+    }
+    const int rc = ::setns(target, CLONE_NEWNET);
+    const int error = errno;
+    ::close(target);
+    if (rc != 0) {
+      ::close(original_);
+      throw std::system_error(error, std::generic_category(), "setns " + path);
+    }
+  }
+  ~ScopedNamespaceEntry() {
+    ::setns(original_, CLONE_NEWNET);
+    ::close(original_);
+  }
+  ScopedNamespaceEntry(const ScopedNamespaceEntry&) = delete;
+  ScopedNamespaceEntry& operator=(const ScopedNamespaceEntry&) = delete;
+
+ private:
+  int original_ = -1;
+};
+
+}  // namespace korvanta::test
