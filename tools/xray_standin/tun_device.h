@@ -1,0 +1,34 @@
+#pragma once
+// The tun device the core creates for its tun inbound on Linux: opened on /dev/net/tun
+// with the configured name, MTU set, brought up, the gateway prefixes added. No routes
+// and no DNS. The device goes away when the object is destroyed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvanta::tools {
+
+struct TunSettings {
+  std::string name = "xray0";
+  std::uint32_t mtu = 1500;
+  std::vector<std::string> gateway;  // "address/prefix", IPv4 or IPv6
+};
+
+class TunDevice {
+ public:
+  // Throws std::runtime_error naming the step that failed.
+  explicit TunDevice(const TunSettings& settings);
+  ~TunDevice();
+  TunDevice(const TunDevice&) = delete;
+  TunDevice& operator=(const TunDevice&) = delete;
+
+  // Non-blocking; reads and writes whole IP packets.
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+}  // namespace korvanta::tools
