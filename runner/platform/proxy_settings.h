@@ -5,8 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvanta {
+
+// The snapshot that stands for "no proxy": restore() of it switches the proxy off and
+// puts the proxy values back to the desktop's defaults. Used in place of the user's
+// settings when snapshot() cannot read them.
+inline constexpr std::string_view kProxyOffSnapshot = "";
 
 struct ProxyEndpoints {
   std::string socksHost;
@@ -26,7 +32,8 @@ class ProxySettings {
   virtual std::optional<std::string> snapshot() = 0;
   // Switches the desktop to manual proxies at `endpoints`.
   virtual bool apply(const ProxyEndpoints& endpoints) = 0;
-  // Puts back settings taken by snapshot().
+  // Puts back settings taken by snapshot(), or switches the proxy off for
+  // kProxyOffSnapshot.
   virtual bool restore(const std::string& snapshot) = 0;
 };
 

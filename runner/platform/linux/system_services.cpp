@@ -1,0 +1,38 @@
+// The real OS layer on Linux, assembled in one place.
+
+#include <memory>
+
+#include "runner/platform/linux/linux_network_config.h"
+#include "runner/platform/linux/name_resolver.h"
+#include "runner/platform/linux/process_launcher.h"
+#include "runner/platform/linux/proxy_settings.h"
+#include "runner/platform/os_services.h"
+
+namespace korvanta {
+
+namespace {
+
+class LinuxOsServices final : public OsServices {
+ public:
+  explicit LinuxOsServices(const SystemServiceSettings& settings)
+      : network_(createLinuxNetworkConfig(settings)), resolver_(settings.resolvConfPath) {}
+
+  ProcessLauncher& processes() override { return processes_; }
+  NetworkConfig& network() override { return *network_; }
+  ProxySettings& proxy() override { return proxy_; }
+  NameResolver& resolver() override { return resolver_; }
+
+ private:
+  LinuxProcessLauncher processes_;
+  std::unique_ptr<NetworkConfig> network_;
+  LinuxProxySettings proxy_;
+  CaresNameResolver resolver_;
+};
+
+}  // namespace
+
+std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& settings) {
+  return std::make_unique<LinuxOsServices>(settings);
+}
+
+}  // namespace korvanta
