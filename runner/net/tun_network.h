@@ -43,7 +43,19 @@ class TunNetwork {
   LogCallback logCallback;  // receives every line of Install; may be empty
 
  private:
-  // (fields and step operations: see tun_network.cpp)
+  // Install's steps: each failing one appends its text to lastError_ (after "; ") and
+  // clears ok_; a succeeding one leaves both alone.
+  bool ResolveAdapter(const std::string& name);
+  bool SetInterfaceMetric(std::uint32_t metric);
+  bool AddUnicastAddress(const std::string& text, int prefix);
+  bool AddDefaultRoute();
+  bool SetDnsServers(const std::vector<std::string>& servers);
+
+  void fail(const std::string& text);
+  void log(const std::string& line) const;
+  // Takes every field but logCallback and network_, leaving `other` with nothing to undo.
+  void takeOver(TunNetwork& other) noexcept;
+
   NetworkConfig* network_;
   bool installed_ = false;
   bool ok_ = false;

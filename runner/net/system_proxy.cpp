@@ -1,0 +1,117 @@
+#include "runner/net/system_proxy.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "runner/platform/private_folder.h"
+
+namespace korvanta {
+
+namespace {
+
+// The backup file: a header line, the snapshot's length in decimal on its own line, then
+// the snapshot's bytes. The length tells a complete file from a damaged one.
+constexpr std::string_view kBackupHeader = "korvanta-proxy-backup 1\n";
+constexpr std::size_t kMaxBackupBytes = 1 << 20;
+
+std::string encodeBackup(const std::string& snapshot) {
+  return std::string(kBackupHeader) + std::to_string(snapshot.size()) + "\n" + snapshot;
+}
+
+std::optional<std::string> decodeBackup(const std::string& content) {
+  if (content.compare(0, kBackupHeader.size(), kBackupHeader) != 0) return std::nullopt;
+  const std::size_t lengthStart = kBackupHeader.size();
+  const std::size_t lengthEnd = content.find('\n', lengthStart);
+  if (lengthEnd == std::string::npos || lengthEnd == lengthStart) return std::nullopt;
+  std::size_t length = 0;
+  const char* first = content.data() + lengthStart;
+  const char* last = content.data() + lengthEnd;
+  auto [end, error] = std::from_chars(first, last, length);
+  if (error != std::errc() || end != last) return std::nullopt;
+  const std::size_t bodyStart = lengthEnd + 1;
+  if (content.size() - bodyStart != length) return std::nullopt;
+  return content.substr(bodyStart);
+}
+
+enum class BackupFile { Missing, Damaged, Read };
+
+BackupFile readBackupFile(const std::filesystem::path& file, std::string& snapshot) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return BackupFile::Missing;
+  if (error || status.type() != std::filesystem::file_type::regular) return BackupFile::Damaged;
+  const auto size = std::filesystem::file_size(file, error);
+  if (error || size > kMaxBackupBytes) return BackupFile::Damaged;
+
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) return BackupFile::Damaged;
+  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto decoded = decodeBackup(content);
+  if (!decoded) return BackupFile::Damaged;
+  snapshot = std::move(*decoded);
+  return BackupFile::Read;
+}
+
+void removeFile(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
+
+SystemProxy::SystemProxy(ProxySettings& settings, std::filesystem::path backupFile)
+    : settings_(settings), backupFile_(std::move(backupFile)) {}
+
+bool SystemProxy::RestoreLeftoverBackup() {
+  if (backup_) return true;  // the file is this run's own backup
+  std::string snapshot;
+  switch (readBackupFile(backupFile_, snapshot)) {
+    case BackupFile::Missing:
+      return true;
+    case BackupFile::Damaged: {
+      // Kept for a person to look at, but never applied.
+      std::error_code ignored;
+      std::filesystem::path aside = backupFile_;
+      aside += ".corrupt";
+      std::filesystem::rename(backupFile_, aside, ignored);
+      if (ignored) removeFile(backupFile_);
+      return false;
+    }
+    case BackupFile::Read:
+      break;
+  }
+  if (settings_.restore(snapshot)) {
+    removeFile(backupFile_);
+    return true;
+  }
+  // Not restored yet: hold on to it, so that a later switch keeps it as the user's
+  // settings and a later clear tries again.
+  backup_ = std::move(snapshot);
+  return false;
+}
+
+bool SystemProxy::SetSystemProxy(const std::string& socksHost, int socksPort,
+                                 const std::string& httpHost, int httpPort) {
+  if (!settings_.available()) return false;
+  if (!backup_) {
+    std::string snapshot = settings_.snapshot().value_or(std::string(kProxyOffSnapshot));
+    // On disk before anything changes, so that a crash cannot lose the user's settings.
+    if (!WritePrivateFile(backupFile_, encodeBackup(snapshot)).ok()) return false;
+    backup_ = std::move(snapshot);
+  }
+  return settings_.apply(ProxyEndpoints{socksHost, socksPort, httpHost, httpPort});
+}
+
+bool SystemProxy::ClearSystemProxy() {
+  if (!backup_) return true;
+  // A backup that could not be put back is kept (in memory and on disk) for the next try.
+  if (!settings_.restore(*backup_)) return false;
+  backup_.reset();
+  removeFile(backupFile_);
+  return true;
+}
+
+}  // namespace korvanta

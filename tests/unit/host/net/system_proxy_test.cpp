@@ -1,0 +1,235 @@
+#include "runner/net/system_proxy.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "runner/platform/fake/fake_proxy_settings.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvanta {
+namespace {
+
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+class SystemProxyTest : public ::testing::Test {
+ protected:
+  SystemProxyTest() {
+    // The user's own settings: a manual HTTP proxy with a bypass list, no script.
+    userSettings_.mode = DesktopProxy::Mode::Manual;
+    userSettings_.httpHost = "10.0.0.1";
+    userSettings_.httpPort = 3128;
+    userSettings_.ignoreHosts = "localhost,*.corp";
+    desktop_.current = userSettings_;
+  }
+
+  bool setDefaults(SystemProxy& proxy) {
+    return proxy.SetSystemProxy("127.0.0.1", 10808, "127.0.0.1", 10809);
+  }
+
+  TempDir dir_;
+  fs::path backupFile_ = dir_ / "proxy-backup";
+  DesktopProxy userSettings_;
+  FakeProxySettings desktop_;
+};
+
+TEST_F(SystemProxyTest, SetPointsTheDesktopAtTheLocalInbounds) {
+  SystemProxy proxy(desktop_, backupFile_);
+  ASSERT_TRUE(setDefaults(proxy));
+  EXPECT_TRUE(proxy.backupTaken());
+  EXPECT_EQ(desktop_.current.mode, DesktopProxy::Mode::Manual);
+  EXPECT_EQ(desktop_.current.socksHost, "127.0.0.1");
+  EXPECT_EQ(desktop_.current.socksPort, 10808);
+  EXPECT_EQ(desktop_.current.httpHost, "127.0.0.1");
+  EXPECT_EQ(desktop_.current.httpPort, 10809);
+  EXPECT_EQ(desktop_.current.ignoreHosts, userSettings_.ignoreHosts);
+
+  ASSERT_TRUE(fs::exists(backupFile_));
+  const auto others = fs::perms::group_all | fs::perms::others_all;
+  EXPECT_EQ(fs::status(backupFile_).permissions() & others, fs::perms::none);
+}
+
+TEST_F(SystemProxyTest, SetSetClearRestoresTheSettingsFromBeforeTheFirstSet) {
+  SystemProxy proxy(desktop_, backupFile_);
+  ASSERT_TRUE(setDefaults(proxy));
+  ASSERT_TRUE(proxy.SetSystemProxy("127.0.0.1", 20808, "127.0.0.1", 20809));
+  EXPECT_EQ(desktop_.snapshotCalls, 1);
+  EXPECT_EQ(desktop_.current.socksPort, 20808);
+
+  EXPECT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_EQ(desktop_.current, userSettings_);
+  EXPECT_FALSE(proxy.backupTaken());
+  EXPECT_FALSE(fs::exists(backupFile_));
+
+  // A new round takes a new backup.
+  desktop_.current.ignoreHosts = "changed by the user";
+  ASSERT_TRUE(setDefaults(proxy));
+  EXPECT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_EQ(desktop_.current.ignoreHosts, "changed by the user");
+  EXPECT_EQ(desktop_.current.mode, DesktopProxy::Mode::Manual);
+}
+
+TEST_F(SystemProxyTest, ConfigurationScriptIsKeptWhileTheProxyIsOn) {
+  userSettings_ = DesktopProxy{};
+  userSettings_.mode = DesktopProxy::Mode::Auto;
+  userSettings_.autoConfigUrl = "http://wpad.corp/proxy.pac";
+  desktop_.current = userSettings_;
+  SystemProxy proxy(desktop_, backupFile_);
+  ASSERT_TRUE(setDefaults(proxy));
+  EXPECT_EQ(desktop_.current.autoConfigUrl, "http://wpad.corp/proxy.pac");
+  ASSERT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_EQ(desktop_.current, userSettings_);
+}
+
+TEST_F(SystemProxyTest, ClearWithoutSetTouchesNothing) {
+  SystemProxy proxy(desktop_, backupFile_);
+  EXPECT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
+  EXPECT_EQ(desktop_.current, userSettings_);
+  EXPECT_FALSE(fs::exists(backupFile_));
+}
+
+TEST_F(SystemProxyTest, DesktopWithoutKnownSettingsRefusesWithoutBackup) {
+  desktop_.isAvailable = false;
+  SystemProxy proxy(desktop_, backupFile_);
+  EXPECT_FALSE(setDefaults(proxy));
+  EXPECT_FALSE(proxy.backupTaken());
+  EXPECT_EQ(desktop_.snapshotCalls, 0);
+  EXPECT_EQ(desktop_.applyCalls, 0);
+  EXPECT_FALSE(fs::exists(backupFile_));
+  EXPECT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
+}
+
+TEST_F(SystemProxyTest, UnreadableSettingsAreBackedUpAsProxyOff) {
+  desktop_.failSnapshot = true;
+  SystemProxy proxy(desktop_, backupFile_);
+  ASSERT_TRUE(setDefaults(proxy));
+  ASSERT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_THAT(desktop_.restoredSnapshots, ElementsAre(std::string(kProxyOffSnapshot)));
+  EXPECT_EQ(desktop_.current, DesktopProxy{});
+}
+
+TEST_F(SystemProxyTest, BackupIsOnDiskBeforeTheDesktopChanges) {
+  {
+    SCOPED_TRACE("switch refused: the backup stays for clear");
+    desktop_.failApply = true;
+    SystemProxy proxy(desktop_, backupFile_);
+    EXPECT_FALSE(setDefaults(proxy));
+    EXPECT_TRUE(proxy.backupTaken());
+    EXPECT_TRUE(fs::exists(backupFile_));
+    desktop_.failApply = false;
+    EXPECT_TRUE(proxy.ClearSystemProxy());
+    EXPECT_EQ(desktop_.current, userSettings_);
+  }
+  {
+    SCOPED_TRACE("backup cannot be written: nothing changes");
+    SystemProxy proxy(desktop_, dir_ / "missing-folder" / "proxy-backup");
+    EXPECT_FALSE(setDefaults(proxy));
+    EXPECT_FALSE(proxy.backupTaken());
+    EXPECT_EQ(desktop_.applyCalls, 1);  // only the refused switch above
+    EXPECT_EQ(desktop_.current, userSettings_);
+  }
+}
+
+TEST_F(SystemProxyTest, FailedRestoreKeepsTheBackupForAnotherTry) {
+  SystemProxy proxy(desktop_, backupFile_);
+  ASSERT_TRUE(setDefaults(proxy));
+  desktop_.failRestore = true;
+  EXPECT_FALSE(proxy.ClearSystemProxy());
+  EXPECT_TRUE(proxy.backupTaken());
+  EXPECT_TRUE(fs::exists(backupFile_));
+
+  desktop_.failRestore = false;
+  EXPECT_TRUE(proxy.ClearSystemProxy());
+  EXPECT_EQ(desktop_.current, userSettings_);
+  EXPECT_FALSE(fs::exists(backupFile_));
+}
+
+TEST_F(SystemProxyTest, NextStartRestoresTheBackupOfACrashedRun) {
+  {
+    SystemProxy crashed(desktop_, backupFile_);
+    ASSERT_TRUE(setDefaults(crashed));
+  }  // ends without a clear; the desktop still points at the dead inbounds
+  ASSERT_NE(desktop_.current, userSettings_);
+
+  SystemProxy next(desktop_, backupFile_);
+  EXPECT_TRUE(next.RestoreLeftoverBackup());
+  EXPECT_EQ(desktop_.current, userSettings_);
+  EXPECT_FALSE(fs::exists(backupFile_));
+  EXPECT_FALSE(next.backupTaken());
+
+  desktop_.restoredSnapshots.clear();
+  EXPECT_TRUE(next.RestoreLeftoverBackup()) << "nothing left";
+  EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
+}
+
+TEST_F(SystemProxyTest, LeftoverThatCannotBeRestoredYetIsKeptAsTheBackup) {
+  {
+    SystemProxy crashed(desktop_, backupFile_);
+    ASSERT_TRUE(setDefaults(crashed));
+  }
+  desktop_.failRestore = true;
+  SystemProxy next(desktop_, backupFile_);
+  EXPECT_FALSE(next.RestoreLeftoverBackup());
+  EXPECT_TRUE(fs::exists(backupFile_));
+
+  // A new switch must not take the still-switched settings as the user's own.
+  desktop_.failRestore = false;
+  ASSERT_TRUE(setDefaults(next));
+  EXPECT_EQ(desktop_.snapshotCalls, 1);  // only the crashed run's
+  ASSERT_TRUE(next.ClearSystemProxy());
+  EXPECT_EQ(desktop_.current, userSettings_);
+}
+
+TEST_F(SystemProxyTest, DamagedBackupIsMovedAsideAndNotTrusted) {
+  std::string valid;
+  {
+    SystemProxy crashed(desktop_, backupFile_);
+    ASSERT_TRUE(setDefaults(crashed));
+    valid = readFile(backupFile_);
+  }
+  ASSERT_FALSE(valid.empty());
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"garbage", "ProxyEnable=1"},
+      {"truncated", valid.substr(0, valid.size() - 1)},
+      {"longer than recorded", valid + "x"},
+      {"cut inside the header", valid.substr(0, 10)},
+  };
+  const fs::path aside = backupFile_.string() + ".corrupt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(backupFile_, c.content);
+    desktop_.restoredSnapshots.clear();
+    SystemProxy next(desktop_, backupFile_);
+    EXPECT_FALSE(next.RestoreLeftoverBackup());
+    EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
+    EXPECT_FALSE(fs::exists(backupFile_));
+    EXPECT_EQ(readFile(aside), c.content);
+    EXPECT_FALSE(next.backupTaken());
+  }
+
+  {
+    SCOPED_TRACE("a folder in place of the file");
+    fs::create_directory(backupFile_);
+    fs::remove(aside);
+    SystemProxy next(desktop_, backupFile_);
+    EXPECT_FALSE(next.RestoreLeftoverBackup());
+    EXPECT_TRUE(fs::is_directory(aside));
+  }
+}
+
+}  // namespace
+}  // namespace korvanta
