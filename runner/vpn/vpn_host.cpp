@@ -1,0 +1,199 @@
+#include "runner/vpn/vpn_host.h"
+
+#include <iostream>
+
+#include "channel/channel_args.h"
+#include "runner/net/outbound_interface.h"
+#include "runner/platform/private_folder.h"
+#include "runner/vpn/openvpn_unavailable_backend.h"
+#include "runner/vpn/xray_service.h"
+
+namespace korvanta {
+
+namespace {
+
+constexpr const char* kArgsError = "ARGS";
+constexpr const char* kStartError = "START";
+constexpr const char* kCoreMissingError = "CORE_MISSING";
+constexpr const char* kDefaultProxyHost = "127.0.0.1";
+constexpr int kDefaultSocksPort = 10808;
+constexpr int kDefaultHttpPort = 10809;
+
+std::string hostOrDefault(std::string host) {
+  return host.empty() ? std::string(kDefaultProxyHost) : host;
+}
+
+int portOrDefault(int port, int fallback) { return port >= 1 && port <= 65535 ? port : fallback; }
+
+}  // namespace
+
+std::unique_ptr<IVpnBackend> MakeOpenVpnBackend() {
+  return std::make_unique<OpenVpnUnavailableBackend>();
+}
+
+VpnHost::VpnHost(OsServices& os, std::shared_ptr<TaskRunner> windowThread, VpnHostSettings settings,
+                 OpenVpnBackendFactory openVpnFactory)
+    : os_(os),
+      settings_(std::move(settings)),
+      openVpnFactory_(std::move(openVpnFactory)),
+      streamHandler_(std::make_shared<VpnStreamHandler>()),
+      poster_(std::move(windowThread), streamHandler_),
+      systemProxy_(os.proxy(), settings_.privateFolder / kProxyBackupFileName) {
+  EnsurePrivateFolder(settings_.privateFolder);
+  systemProxy_.RestoreLeftoverBackup();
+  os_.network().restoreLeftoverDns();
+}
+
+VpnHost::~VpnHost() {
+  poster_.detachWindow();
+  if (methodChannel_) methodChannel_->setMethodCallHandler(nullptr);
+  if (eventChannel_) eventChannel_->setStreamHandler(nullptr);
+  StopBackends();
+  registry_.reset();
+}
+
+void VpnHost::RegisterVpnChannels(BinaryMessenger& messenger) {
+  streamHandler_->clear();
+  methodChannel_ = std::make_unique<MethodChannel>(messenger, kMethodChannel);
+  methodChannel_->setMethodCallHandler(
+      [this](const MethodCall& call, MethodResult result) { HandleMethodCall(call, result); });
+  eventChannel_ = std::make_unique<EventChannel>(messenger, kEventChannel);
+  eventChannel_->setStreamHandler(streamHandler_);
+}
+
+void VpnHost::StopBackends() {
+  if (registry_) registry_->Stop();
+}
+
+VpnBackendRegistry& VpnHost::ensureRegistry() {
+  if (!registry_) {
+    XrayServiceSettings xray;
+    xray.coreFolder = settings_.xrayCoreFolder;
+    xray.privateFolder = settings_.privateFolder;
+    xray.probeHost = settings_.probeHost;
+    xray.timings = settings_.xrayTimings;
+    registry_ = std::make_unique<VpnBackendRegistry>(
+        std::make_unique<XrayService>(os_, std::move(xray)),
+        openVpnFactory_ ? openVpnFactory_() : nullptr,
+        CoreLocations{settings_.xrayCoreFolder, settings_.openVpnCoreFolder, settings_.tunDevice});
+  }
+  return *registry_;
+}
+
+void VpnHost::HandleMethodCall(const MethodCall& call, const MethodResult& result) {
+  const std::string& method = call.method;
+  const EncodableValue& arguments = call.arguments;
+  if (method == "requestPermission") {
+    result.success(true);
+  } else if (method == "prepareConfig") {
+    prepareConfig(arguments, result);
+  } else if (method == "checkCore") {
+    checkCore(arguments, result);
+  } else if (method == "selectBackend") {
+    selectBackend(arguments, result);
+  } else if (method == "detectOutboundInterface") {
+    result.success(DetectOutboundInterface(os_.network()));
+  } else if (method == "startVpn") {
+    startVpn(arguments, result);
+  } else if (method == "stopVpn") {
+    StopBackends();
+    result.success("ok");
+  } else if (method == "getStatus") {
+    result.success(registry_ ? "started" : "disconnected");
+  } else if (method == "getTraffic") {
+    result.success(TrafficStatsToMap(registry_ ? registry_->GetTraffic() : TrafficStats{}));
+  } else if (method == "setSystemProxy") {
+    setSystemProxy(arguments, result);
+  } else if (method == "clearSystemProxy") {
+    result.success(systemProxy_.ClearSystemProxy());
+  } else {
+    result.notImplemented();
+  }
+}
+
+void VpnHost::prepareConfig(const EncodableValue& arguments, const MethodResult& result) {
+  preparedConfig_ = readStringArgument(arguments, "config");
+  result.success(preparedConfig_.empty() ? "empty" : "ok");
+}
+
+void VpnHost::checkCore(const EncodableValue& arguments, const MethodResult& result) {
+  if (arguments.isNull()) {
+    result.error(kArgsError, "checkCore requires a family");
+    return;
+  }
+  VpnBackendRegistry& registry = ensureRegistry();
+  if (std::string family = readStringArgument(arguments, "family"); !family.empty()) {
+    registry.SetFamily(std::move(family));
+  }
+  const CoreCheckResult check = registry.CheckCore();
+  if (check.ok) {
+    result.success(true);
+  } else {
+    result.error(kCoreMissingError, check.message);
+  }
+}
+
+void VpnHost::selectBackend(const EncodableValue& arguments, const MethodResult& result) {
+  std::string family = readStringArgument(arguments, "family");
+  if (family.empty()) {
+    result.error(kArgsError, "selectBackend requires a family");
+    return;
+  }
+  ensureRegistry().SetFamily(std::move(family));
+  result.success(true);
+}
+
+void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& result) {
+  if (arguments.isNull()) {
+    result.error(kArgsError, "Missing arguments");
+    return;
+  }
+  std::string configuration = readStringArgument(arguments, "config");
+  // "serverId" names the node for the app's own records; the host has no use for it.
+  if (configuration.empty()) configuration = preparedConfig_;
+  if (configuration.empty()) {
+    result.error(kArgsError, "Missing config (neither startVpn nor prepareConfig supplied one)");
+    return;
+  }
+
+  VpnBackendRegistry& registry = ensureRegistry();
+  const std::string family = readStartFamily(arguments);
+  registry.SetFamily(family);
+  std::clog << "[korvanta] startVpn backend=" << family << std::endl;
+
+  // The callbacks keep their own copy of the poster, so a worker that reports late
+  // never reaches a host that has gone.
+  registry.SetLogCallback(
+      [poster = poster_](const std::string& line) { poster.post(MakeLogEvent(line)); });
+  registry.SetStateCallback(
+      [poster = poster_](const std::string& status, const std::string& error) {
+        poster.post(MakeStateEvent(status, error));
+      });
+
+  const TunOptions options = readTunOptions(arguments);
+  if (registry.Start(configuration, options)) {
+    result.success("started");
+    return;
+  }
+  std::string message = registry.LastError();
+  if (message.empty()) message = "unknown error";
+  if (const std::string logPath = registry.LogPath(); !logPath.empty()) {
+    message += " (log: " + logPath + ")";
+  }
+  result.error(kStartError, message);
+}
+
+void VpnHost::setSystemProxy(const EncodableValue& arguments, const MethodResult& result) {
+  if (arguments.isNull()) {
+    result.error(kArgsError, "Missing arguments");
+    return;
+  }
+  const bool switched = systemProxy_.SetSystemProxy(
+      hostOrDefault(readStringArgument(arguments, "socksHost")),
+      portOrDefault(readIntArgument(arguments, "socksPort"), kDefaultSocksPort),
+      hostOrDefault(readStringArgument(arguments, "httpHost")),
+      portOrDefault(readIntArgument(arguments, "httpPort"), kDefaultHttpPort));
+  result.success(switched);
+}
+
+}  // namespace korvanta

@@ -1,0 +1,317 @@
+// XrayService: construction, callbacks, Start, Stop and the tunnel set-up. The worker
+// threads are in xray_workers.cpp and xray_log_loop.cpp.
+
+#include "runner/vpn/xray_service.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "runner/platform/private_folder.h"
+#include "runner/vpn/core_check.h"
+#include "runner/vpn/core_files.h"
+#include "runner/vpn/output_lines.h"
+#include "runner/vpn/start_log.h"
+
+namespace korvanta {
+
+namespace {
+
+constexpr std::string_view kNotFound = "not found";
+// What Start keeps of the output of a core that exited during its first seconds.
+constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string exitCodeText(const std::optional<int>& code) {
+  return code ? std::to_string(static_cast<unsigned>(*code)) : std::string("unknown");
+}
+
+// "3s" for whole seconds, "250 ms" otherwise (shortened test timings).
+std::string durationText(std::uint32_t ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
+XrayService::XrayService(OsServices& os, XrayServiceSettings settings)
+    : os_(os), settings_(std::move(settings)) {}
+
+XrayService::~XrayService() {
+  {
+    std::lock_guard lock(callbackMutex_);
+    logCallback_ = nullptr;
+    stateCallback_ = nullptr;
+  }
+  Stop();
+}
+
+void XrayService::SetLogCallback(VpnLogCallback callback) {
+  std::lock_guard lock(callbackMutex_);
+  logCallback_ = std::move(callback);
+}
+
+void XrayService::SetStateCallback(VpnStateCallback callback) {
+  std::lock_guard lock(callbackMutex_);
+  stateCallback_ = std::move(callback);
+}
+
+std::string XrayService::LastError() {
+  std::lock_guard lock(errorMutex_);
+  return lastError_;
+}
+
+std::string XrayService::LogPath() { return logPath_.string(); }
+
+TrafficStats XrayService::GetTraffic() {
+  std::lock_guard lock(statsMutex_);
+  return stats_;
+}
+
+void XrayService::sendLog(const std::string& line) {
+  std::lock_guard lock(callbackMutex_);
+  if (logCallback_) logCallback_(line);
+}
+
+void XrayService::sendState(const std::string& status, const std::string& error) {
+  std::lock_guard lock(callbackMutex_);
+  if (stateCallback_) stateCallback_(status, error);
+}
+
+bool XrayService::hasLogCallback() {
+  std::lock_guard lock(callbackMutex_);
+  return static_cast<bool>(logCallback_);
+}
+
+void XrayService::setLastError(std::string text) {
+  std::lock_guard lock(errorMutex_);
+  lastError_ = std::move(text);
+}
+
+void XrayService::LogStartStep(const std::string& message) {
+  WriteStartStep(settings_.privateFolder, message);
+  sendLog("[vpn] " + message);
+}
+
+bool XrayService::sleepWhileRunning(std::uint32_t ms) {
+  std::unique_lock lock(wakeMutex_);
+  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
+  return running_.load();
+}
+
+bool XrayService::Start(const std::string& configuration, const TunOptions& options) {
+  Stop();
+  verified_.store(false);
+  LogStartStep("XrayService::Start invoked");
+
+  const std::filesystem::path& folder = settings_.privateFolder;
+  EnsurePrivateFolder(folder);  // a failure shows up as the failed write below
+  const std::filesystem::path configPath = folder / kConfigFileName;
+  // Owner-only: the configuration carries the node's credentials.
+  if (!WritePrivateFile(configPath, configuration).ok()) {
+    setLastError("cannot write xray config to " + configPath.string());
+    return false;
+  }
+
+  if (settings_.coreFolder.empty()) {
+    setLastError("xray exe dir not registered (call RegisterVpnChannels first)");
+    return false;
+  }
+  const std::filesystem::path corePath = settings_.coreFolder / kXrayCoreFileName;
+  LogStartStep("config path: " + configPath.string());
+  LogStartStep("xray path: " + corePath.string());
+  if (!FilePresent(corePath)) {
+    setLastError("xray not found next to the app (" + corePath.string() +
+                 ") — run scripts/fetch_xray.sh");
+    return false;
+  }
+
+  setLastError({});
+  ProcessSpec spec;
+  spec.program = corePath.string();
+  spec.arguments = {"run", "-c", configPath.string(), "-format", "json"};
+  spec.workingDirectory = settings_.coreFolder.string();
+  SysStatus spawnError;
+  std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
+  if (!child) {
+    setLastError("posix_spawn failed for " + corePath.string() + " (err " +
+                 std::to_string(spawnError.code) + ")");
+    LogStartStep(LastError());
+    return false;
+  }
+
+  LogStartStep("posix_spawn ok; waiting for xray to stabilise");
+  const Stabilisation stabilisation = waitForTunnelDevice(*child, options.adapterName);
+  if (stabilisation == Stabilisation::Exited) {
+    keepEarlyExitOutput(*child);
+    setLastError("xray exited immediately (code " + exitCodeText(child->exitCode()) +
+                 ") — config rejected or tun failed; see xray log");
+    LogStartStep(LastError());
+    return false;
+  }
+  LogStartStep(stabilisation == Stabilisation::DeviceUp
+                   ? "xray alive; tunnel device " + options.adapterName + " up"
+                   : "xray alive after " + durationText(settings_.timings.stabiliseMs));
+  LogStartStep("about to write xray.log and create logFileHandle_");
+  child_ = std::move(child);
+  configPath_ = configPath;
+
+  openCoreLog();
+
+  if (!SetupTunnel(options)) {
+    LogStartStep("SetupTunnel failed: " + LastError() + "; calling Stop() and returning false");
+    Stop();
+    return false;
+  }
+
+  LogStartStep("SetupTunnel ok; about to start monitor/health/log threads");
+  running_.store(true);
+  {
+    std::unique_lock lock(callbackMutex_);
+    if (stateCallback_) {
+      stateCallback_("connecting", "");
+      lock.unlock();
+      LogStartStep("stateCallback('connecting') dispatched");
+    }
+  }
+  monitorThread_ = std::thread(&XrayService::MonitorLoop, this);
+  healthThread_ = std::thread(&XrayService::HealthLoop, this);
+  logThread_ = std::thread(&XrayService::LogLoop, this);
+  LogStartStep("all 3 worker threads started; XrayService::Start returning true");
+  return true;
+}
+
+XrayService::Stabilisation XrayService::waitForTunnelDevice(ChildProcess& child,
+                                                            const std::string& deviceName) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.timings.stabiliseMs);
+  for (;;) {
+    if (child.waitForExit(0)) return Stabilisation::Exited;
+    if (tunnelDeviceUp(deviceName)) return Stabilisation::DeviceUp;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Stabilisation::TimedOut;
+    // Waiting on the child doubles as the poll pause and notices an exit at once.
+    const auto pause = std::min<std::int64_t>(left.count(), settings_.timings.stabilisePollMs);
+    if (child.waitForExit(static_cast<std::uint32_t>(pause))) return Stabilisation::Exited;
+  }
+}
+
+bool XrayService::tunnelDeviceUp(const std::string& deviceName) {
+  if (deviceName.empty()) return false;
+  const LinkList list = os_.network().listLinks();
+  if (!list.status.ok()) return false;
+  return std::any_of(list.links.begin(), list.links.end(), [&](const NetLink& link) {
+    return link.up && sameNameIgnoringCase(link.name, deviceName);
+  });
+}
+
+void XrayService::openCoreLog() {
+  EnsurePrivateFolder(settings_.privateFolder);
+  logPath_ = settings_.privateFolder / kLogFileName;
+  logFile_.close();
+  logFile_.clear();
+  logFile_.open(logPath_, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (logFile_) {
+    LogStartStep("xray.log path: " + logPath_.string());
+  } else {
+    LogStartStep("creating xray.log at " + logPath_.string() +
+                 " failed; xray output will reach only the app module");
+  }
+}
+
+// A core that exits at once explains why on its output; keep that in xray.log (which the
+// error message points to) and pass it on as log lines, instead of losing it with the pipe.
+void XrayService::keepEarlyExitOutput(ChildProcess& child) {
+  openCoreLog();
+  OutputLines lines;
+  std::array<char, 4096> buffer{};
+  std::size_t kept = 0;
+  while (kept < kEarlyOutputLimit) {
+    const OutputRead read = child.readOutput(buffer.data(), buffer.size(), 0);
+    if (read.status != ReadStatus::Data) break;
+    kept += read.bytes;
+    if (logFile_) logFile_.write(buffer.data(), static_cast<std::streamsize>(read.bytes)).flush();
+    for (const std::string& line : lines.append({buffer.data(), read.bytes})) sendLog(line);
+  }
+  if (!lines.pending().empty()) sendLog(lines.pending());
+  logFile_.close();
+}
+
+bool XrayService::SetupTunnel(const TunOptions& options) {
+  if (options.adapterName.empty()) {
+    setLastError("startVpn options carry no adapterName; cannot configure the tun device");
+    return false;
+  }
+  if (options.ipv4Address.empty()) {
+    setLastError("startVpn options carry no ipv4Address");
+    return false;
+  }
+
+  std::string error;
+  for (int attempt = 0;;) {
+    TunNetwork network(os_.network());
+    network.logCallback = [this](const std::string& line) { sendLog("[vpn-tun] " + line); };
+    if (network.Install(options.adapterName, options.ipv4Address, options.ipv4Prefix,
+                        options.ipv6Address, options.ipv6Prefix, options.dnsServers)) {
+      sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt + 1));
+      if (tunnel_) {
+        *tunnel_ = std::move(network);
+      } else {
+        tunnel_.emplace(std::move(network));
+      }
+      return true;
+    }
+    error = network.lastError();
+    if (attempt == 0) sendLog("[vpn-tun] attempt 1 failed: " + error);
+    // The core creates its device a moment after it starts; anything else will not
+    // get better by waiting.
+    if (error.find(kNotFound) == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings_.timings.tunnelRetryMs));
+    if (++attempt >= settings_.timings.tunnelMaxAttempts) break;
+  }
+  setLastError("tunnel setup failed: " + (error.empty() ? std::string("unknown error") : error) +
+               " (installing routes needs administrator rights)");
+  return false;
+}
+
+void XrayService::Stop() {
+  running_.store(false);
+  { std::lock_guard lock(wakeMutex_); }
+  wake_.notify_all();
+
+  if (child_) child_->terminate(settings_.timings.terminateWaitMs);
+  joinWorkers();
+  // Only now: closing the pipe while the log thread reads it would race.
+  if (child_) {
+    child_->closeOutput();
+    child_.reset();
+  }
+  logFile_.close();
+  // The device went away with the core, and its routes and addresses with it; what
+  // outlives it is a DNS switch made where the system has no per-link DNS.
+  tunnel_.reset();
+
+  if (!configPath_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(configPath_, ignored);
+    configPath_.clear();
+  }
+  sendState("disconnected", "");
+}
+
+void XrayService::joinWorkers() {
+  for (std::thread* worker : {&monitorThread_, &healthThread_, &logThread_}) {
+    if (worker->joinable()) worker->join();
+  }
+}
+
+}  // namespace korvanta

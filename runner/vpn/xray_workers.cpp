@@ -1,0 +1,152 @@
+// XrayService's monitor and health threads, and the statistics query the monitor runs.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runner/platform/clock.h"
+#include "runner/platform/process.h"
+#include "runner/vpn/core_files.h"
+#include "runner/vpn/start_log.h"
+#include "runner/vpn/xray_service.h"
+
+namespace korvanta {
+
+namespace {
+
+constexpr int kFailuresBeforeError = 3;
+
+// True when `period` has passed since `last`, or nothing happened yet.
+bool due(const std::optional<std::uint32_t>& last, std::uint32_t now, std::uint32_t period) {
+  return !last || static_cast<std::uint32_t>(now - *last) >= period;
+}
+
+}  // namespace
+
+void XrayService::MonitorLoop() {
+  const std::uint32_t start = TickMs();
+  const std::string entered = "[vpn] XrayService MonitorLoop entered";
+  AppendStartLog(settings_.privateFolder, entered);
+  sendLog(entered);
+  Checkpoint(settings_.privateFolder, start, 0);
+
+  int iteration = 0;
+  std::optional<std::uint32_t> lastHeartbeat;
+  std::optional<std::uint32_t> lastExitReport;
+  while (running_.load()) {
+    if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
+    Checkpoint(settings_.privateFolder, start, 1);
+    ++iteration;
+    const std::uint32_t now = TickMs();
+
+    if (hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
+      lastHeartbeat = now;
+      const int alive = !child_ ? -1 : (child_->waitForExit(0) ? 0 : 1);
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "[vpn] XrayService MonitorLoop heartbeat #%d elapsed=%lus pid=%d xray_alive=%d",
+                    iteration, static_cast<unsigned long>((now - start) / 1000),
+                    child_ ? child_->pid() : 0, alive);
+      sendLog(text);
+      AppendStartLog(settings_.privateFolder, text);
+      Checkpoint(settings_.privateFolder, start, 2);
+    }
+
+    bool queryDue = false;
+    {
+      std::lock_guard lock(statsMutex_);
+      stats_.connectedMs = static_cast<std::uint32_t>(now - start);
+      stats_.bytesInPerSec = 0;
+      stats_.bytesOutPerSec = 0;
+      if (child_ && due(lastQueryTick_, now, settings_.timings.statsPeriodMs)) {
+        lastQueryTick_ = now;
+        queryDue = true;
+      }
+    }
+    if (queryDue) QueryStats();
+
+    // The running flag is read after the exit is seen: Stop clears it before it ends the
+    // core, so an exit that Stop caused is never reported as the core's own.
+    if (child_ && child_->waitForExit(0) && running_.load()) {
+      // Without a readable code there is nothing true to report this second.
+      const std::optional<int> code = child_->exitCode();
+      if (!code) continue;
+      sendLog("[vpn] XrayService MonitorLoop saw xray signaled, exit code=" +
+              std::to_string(static_cast<unsigned>(*code)));
+      if (!lastExitReport || static_cast<std::uint32_t>(now - *lastExitReport) >
+                                 settings_.timings.exitReportRepeatMs) {
+        lastExitReport = now;
+        reportExit(*code);
+      }
+    }
+  }
+  sendLog("[vpn] XrayService MonitorLoop exiting");
+}
+
+void XrayService::reportExit(int exitCode) {
+  const std::string message =
+      exitCode == 0
+          ? std::string("xray exited (code 0) while tunnel was in use; check xray.log")
+          : "xray exited unexpectedly (code " + std::to_string(static_cast<unsigned>(exitCode)) +
+                "); check xray.log for the cause";
+  setLastError(message);
+  sendLog("[vpn] " + message);
+  sendState("disconnected", message);
+}
+
+void XrayService::QueryStats() {
+  if (settings_.coreFolder.empty()) return;
+  ProcessSpec spec;
+  spec.program = (settings_.coreFolder / kXrayCoreFileName).string();
+  spec.arguments = {"api", "statsquery", kStatsServer};
+  // The child is awaited without the stats lock.
+  const std::optional<std::string> output = RunCapture(os_.processes(), spec);
+  if (!output) return;
+  const std::optional<StatsTotals> totals = ParseStatsTotals(*output);
+  if (!totals) return;
+  std::lock_guard lock(statsMutex_);
+  ApplyStatsTotals(stats_, previousTotals_, *totals);
+}
+
+void XrayService::HealthLoop() {
+  // A fresh run is probed quickly so "connected" follows the tunnel within a moment;
+  // once a probe has worked the steady period takes over.
+  bool firstSuccessSeen = false;
+  int failures = 0;
+  while (running_.load()) {
+    const bool resolved =
+        !os_.resolver().resolve(settings_.probeHost, settings_.timings.probeTimeoutMs).empty();
+    if (!running_.load()) break;
+    reportProbe(resolved, failures);
+    if (resolved) firstSuccessSeen = true;
+    const std::uint32_t pause =
+        firstSuccessSeen ? settings_.timings.healthPeriodMs : settings_.timings.fastProbePeriodMs;
+    if (!sleepWhileRunning(pause)) break;
+  }
+}
+
+void XrayService::reportProbe(bool resolved, int& failures) {
+  if (resolved) {
+    failures = 0;
+    std::lock_guard lock(callbackMutex_);
+    bool expected = false;
+    // "connected" once per Start: only the probe that flips the flag reports it.
+    if (stateCallback_ && verified_.compare_exchange_strong(expected, true)) {
+      if (logCallback_) logCallback_("[vpn] tunnel verified (DNS resolve ok); reporting connected");
+      stateCallback_("connected", "");
+    }
+    return;
+  }
+  if (++failures < kFailuresBeforeError) return;
+  const std::string message =
+      "xray is running but the tunnel is not working: DNS resolution failed " +
+      std::to_string(failures) + " times in a row (DNS lookup " + settings_.probeHost +
+      "). Traffic is routed into the TUN but nothing gets out — check xray.log for 'context "
+      "deadline exceeded' on the DoH upstream, and confirm the proxy node is reachable.";
+  setLastError(message);
+  sendLog("[vpn] " + message);
+  sendState("error", message);
+  failures = 0;
+}
+
+}  // namespace korvanta

@@ -1,0 +1,60 @@
+#pragma once
+
+// An XrayService on the in-memory OS layer, with its folders in a fresh temporary folder,
+// the core file in place, shrunk timings and every callback recorded.
+
+#include <memory>
+
+#include "runner/vpn/xray_service.h"
+#include "tests/unit/host/vpn/vpn_test_support.h"
+
+namespace korvanta::vpn_test {
+
+struct XrayHarness {
+  TempFolder temp;
+  FakeOs os;
+  XrayServiceSettings settings;
+  CallbackRecorder recorder;
+  std::unique_ptr<XrayService> service;
+
+  XrayHarness() {
+    settings.coreFolder = temp.path() / "core";
+    settings.privateFolder = temp.path() / "private";
+    settings.probeHost = "probe.example";
+    settings.timings = fastTimings();
+    // Health probes stay quiet unless a test scripts them: the first one fails and the
+    // next would come only after the never-ending pause.
+    settings.timings.fastProbePeriodMs = kNever;
+    settings.timings.healthPeriodMs = kNever;
+    os.nameResolver.setDefault(false);
+    touchFile(settings.coreFolder / "xray");
+  }
+
+  XrayService& make() {
+    service = std::make_unique<XrayService>(os, settings);
+    recorder.attach(*service);
+    return *service;
+  }
+
+  // The tunnel device the core would create.
+  std::uint32_t addDevice(const std::string& name = "korvanta") {
+    return os.netConfig.createLink(name, "tun");
+  }
+
+  static TunOptions options() {
+    TunOptions options;
+    options.adapterName = "korvanta";
+    options.ipv4Address = "172.19.0.1";
+    options.ipv4Prefix = 30;
+    options.ipv6Address = "fd00:1234::1";
+    options.ipv6Prefix = 64;
+    options.dnsServers = {"1.1.1.1", "8.8.8.8"};
+    return options;
+  }
+
+  std::filesystem::path corePath() const { return settings.coreFolder / "xray"; }
+  std::filesystem::path configPath() const { return settings.privateFolder / "xray_config.json"; }
+  std::filesystem::path logPath() const { return settings.privateFolder / "xray.log"; }
+};
+
+}  // namespace korvanta::vpn_test

@@ -1,0 +1,288 @@
+// XrayService's Start, Stop and tunnel set-up on the in-memory OS layer.
+
+#include "runner/vpn/xray_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/unit/host/vpn/xray_harness.h"
+
+namespace korvanta {
+namespace {
+
+using vpn_test::readFile;
+using vpn_test::XrayHarness;
+using Statuses = std::vector<std::string>;
+
+constexpr const char* kConfig = "{\n  \"inbounds\": []\n}\n";
+
+bool hasDefaultRouteOn(FakeNetworkConfig& network, std::uint32_t index) {
+  for (const Route& route : network.routes(IpFamily::V4)) {
+    if (route.interfaceIndex == index && route.isDefault()) return true;
+  }
+  return false;
+}
+
+TEST(XrayServiceStartTest, RunsTheCoreAndConfiguresItsDeviceUntilStop) {
+  XrayHarness h;
+  const std::uint32_t device = h.addDevice();
+  XrayService& service = h.make();
+
+  ASSERT_TRUE(service.Start(kConfig, XrayHarness::options())) << service.LastError();
+
+  const std::vector<ProcessSpec> specs = h.os.launcher.specs();
+  ASSERT_FALSE(specs.empty());
+  EXPECT_EQ(specs[0].program, h.corePath().string());
+  EXPECT_EQ(specs[0].arguments,
+            (std::vector<std::string>{"run", "-c", h.configPath().string(), "-format", "json"}));
+  EXPECT_EQ(specs[0].workingDirectory, h.settings.coreFolder.string());
+
+  // The configuration is written as received, readable by its owner only.
+  EXPECT_EQ(readFile(h.configPath()), kConfig);
+  struct stat info {};
+  ASSERT_EQ(::stat(h.configPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  EXPECT_TRUE(hasDefaultRouteOn(h.os.netConfig, device));
+  EXPECT_EQ(h.os.netConfig.linkDns(device), (std::vector<std::string>{"1.1.1.1", "8.8.8.8"}));
+  EXPECT_TRUE(h.recorder.hasLog("[vpn] xray alive; tunnel device korvanta up"));
+  EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] install ok on attempt 1"));
+  EXPECT_TRUE(
+      h.recorder.hasLog("[vpn] all 3 worker threads started; XrayService::Start returning true"));
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "connecting"}));
+  EXPECT_EQ(service.LogPath(), h.logPath().string());
+
+  const auto child = h.os.launcher.lastChild();
+  service.Stop();
+
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "connecting", "disconnected"}));
+  EXPECT_EQ(child->terminateCount(), 1);
+  EXPECT_TRUE(child->outputClosed());
+  EXPECT_FALSE(std::filesystem::exists(h.configPath()));
+  EXPECT_TRUE(std::filesystem::exists(h.logPath()));
+  // Stop undoes the tunnel configuration, including the DNS switch, which is not tied
+  // to the device on every system.
+  EXPECT_EQ(h.os.netConfig.linkDns(device), std::nullopt);
+  EXPECT_FALSE(hasDefaultRouteOn(h.os.netConfig, device));
+  for (const auto& state : h.recorder.states()) EXPECT_EQ(state.error, "");
+}
+
+TEST(XrayServiceStartTest, StartingTwiceStopsTheFirstRunFirst) {
+  XrayHarness h;
+  h.addDevice();
+  XrayService& service = h.make();
+
+  ASSERT_TRUE(service.Start(kConfig, XrayHarness::options()));
+  const auto first = h.os.launcher.lastChild();
+  ASSERT_TRUE(service.Start(kConfig, XrayHarness::options()));
+  EXPECT_EQ(first->terminateCount(), 1);
+  EXPECT_EQ(h.os.launcher.runSpawnCount(), 2u);
+  service.Stop();
+
+  EXPECT_EQ(h.recorder.statuses(),
+            (Statuses{"disconnected", "connecting", "disconnected", "connecting", "disconnected"}));
+}
+
+TEST(XrayServiceStartTest, StopWhenIdleOnlyReportsDisconnected) {
+  XrayHarness h;
+  XrayService& service = h.make();
+  service.Stop();
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected"}));
+  EXPECT_TRUE(h.os.launcher.specs().empty());
+  EXPECT_TRUE(h.os.netConfig.calls().empty());
+}
+
+TEST(XrayServiceStartTest, FailuresBeforeTheCoreRunsLeaveOnlyTheFirstStopsEvent) {
+  struct Case {
+    const char* name;
+    std::function<void(XrayHarness&)> arrange;
+    std::function<std::string(const XrayHarness&)> expectedError;
+    std::size_t spawnAttempts;
+  };
+  const Case cases[] = {
+      {"core folder not set", [](XrayHarness& h) { h.settings.coreFolder.clear(); },
+       [](const XrayHarness&) {
+         return std::string("xray exe dir not registered (call RegisterVpnChannels first)");
+       },
+       0},
+      {"core missing", [](XrayHarness& h) { std::filesystem::remove(h.corePath()); },
+       [](const XrayHarness& h) {
+         return "xray not found next to the app (" + h.corePath().string() +
+                ") — run scripts/fetch_xray.sh";
+       },
+       0},
+      {"spawn refused",
+       [](XrayHarness& h) { h.os.launcher.refuseSpawns(SysStatus::fromErrno(EACCES)); },
+       [](const XrayHarness& h) {
+         return "posix_spawn failed for " + h.corePath().string() + " (err 13)";
+       },
+       1},
+      {"configuration not writable",
+       [](XrayHarness& h) {
+         // A file where the private folder should be.
+         vpn_test::touchFile(h.settings.privateFolder);
+       },
+       [](const XrayHarness& h) {
+         return "cannot write xray config to " + h.configPath().string();
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XrayHarness h;
+    h.addDevice();
+    c.arrange(h);
+    XrayService& service = h.make();
+    EXPECT_FALSE(service.Start(kConfig, XrayHarness::options()));
+    EXPECT_EQ(service.LastError(), c.expectedError(h));
+    EXPECT_EQ(h.os.launcher.specs().size(), c.spawnAttempts);
+    EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected"}));
+  }
+}
+
+TEST(XrayServiceStartTest, ACoreThatExitsDuringTheWaitFailsAndStartsNoWorker) {
+  XrayHarness h;
+  // No device appears; the core gives up after a moment with code 23.
+  h.settings.timings.stabiliseMs = 60'000;
+  h.os.launcher.setScript({.outputChunks = {"Failed to start: tun: operation not permitted\n"},
+                           .exitAfterMs = 20,
+                           .exitCode = 23});
+  XrayService& service = h.make();
+
+  EXPECT_FALSE(service.Start(kConfig, XrayHarness::options()));
+  EXPECT_EQ(service.LastError(),
+            "xray exited immediately (code 23) — config rejected or tun failed; see xray log");
+  // What the core said is where the message points.
+  EXPECT_EQ(readFile(h.logPath()), "Failed to start: tun: operation not permitted\n");
+  EXPECT_TRUE(h.recorder.hasLog("Failed to start: tun: operation not permitted"));
+  EXPECT_EQ(service.LogPath(), h.logPath().string());
+  // Left for the next start to overwrite.
+  EXPECT_TRUE(std::filesystem::exists(h.configPath()));
+
+  service.Stop();  // would join workers if there were any
+  EXPECT_FALSE(h.recorder.hasLog("MonitorLoop entered"));
+  EXPECT_EQ(h.os.nameResolver.callCount(), 0u);
+  EXPECT_EQ(h.os.launcher.statsQueryCount(), 0u);
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "disconnected"}));
+}
+
+TEST(XrayServiceStartTest, WithoutTheDeviceTheWaitEndsAfterItsTimeAndTheCoreKeepsRunning) {
+  XrayHarness h;
+  h.settings.timings.stabiliseMs = 30;
+  h.settings.timings.tunnelMaxAttempts = 3;
+  XrayService& service = h.make();
+  // The device shows up while the tunnel set-up retries.
+  h.recorder.onLog = [&h](const std::string& line) {
+    if (line.starts_with("[vpn-tun] attempt 1 failed: ")) h.addDevice();
+  };
+
+  ASSERT_TRUE(service.Start(kConfig, XrayHarness::options())) << service.LastError();
+  EXPECT_TRUE(h.recorder.hasLog("[vpn] xray alive after 30 ms"));
+  EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] install ok on attempt 2"));
+  service.Stop();
+}
+
+TEST(XrayServiceSetupTunnelTest, RetriesOnlyADeviceThatIsNotFoundYet) {
+  struct Case {
+    const char* name;
+    std::function<void(XrayHarness&)> arrange;
+    std::size_t attempts;
+    std::string errorStart;
+  };
+  const Case cases[] = {
+      {"device never appears", [](XrayHarness&) {}, 80,
+       "tunnel setup failed: adapter 'korvanta' not found"},
+      {"address refused",
+       [](XrayHarness& h) {
+         h.addDevice();
+         h.os.netConfig.failAlways(FakeNetworkConfig::Operation::AddAddress,
+                                   SysStatus::fromErrno(EPERM));
+       },
+       1, "tunnel setup failed: add address failed for 172.19.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XrayHarness h;
+    h.settings.timings.stabiliseMs = 5;
+    c.arrange(h);
+    XrayService& service = h.make();
+
+    EXPECT_FALSE(service.Start(kConfig, XrayHarness::options()));
+    const std::string error = service.LastError();
+    EXPECT_TRUE(error.starts_with(c.errorStart)) << error;
+    EXPECT_TRUE(error.ends_with(" (installing routes needs administrator rights)")) << error;
+    EXPECT_EQ(h.recorder.countLogs("[vpn-tun] TUN: resolving adapter 'korvanta'"), c.attempts);
+    EXPECT_EQ(h.recorder.countLogs("[vpn-tun] attempt 1 failed: "), 1u);
+    EXPECT_TRUE(h.recorder.hasLog("[vpn] SetupTunnel failed: " + error +
+                                  "; calling Stop() and returning false"));
+    // The failed start stops the core and reports a second "disconnected".
+    EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(h.configPath()));
+    EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "disconnected"}));
+  }
+}
+
+TEST(XrayServiceSetupTunnelTest, IncompleteOptionsAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(TunOptions&)> change;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no adapter name", [](TunOptions& o) { o.adapterName.clear(); },
+       "startVpn options carry no adapterName; cannot configure the tun device"},
+      {"no IPv4 address", [](TunOptions& o) { o.ipv4Address.clear(); },
+       "startVpn options carry no ipv4Address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XrayHarness h;
+    h.settings.timings.stabiliseMs = 5;
+    h.addDevice();
+    XrayService& service = h.make();
+    TunOptions options = XrayHarness::options();
+    c.change(options);
+    EXPECT_FALSE(service.Start(kConfig, options));
+    EXPECT_EQ(service.LastError(), c.error);
+    EXPECT_EQ(h.recorder.countLogs("TUN: resolving adapter"), 0u);
+  }
+}
+
+TEST(XrayServiceStartTest, AnUnwritableStartLogDoesNotFailTheStart) {
+  XrayHarness h;
+  h.addDevice();
+  // A folder where the start log should be: every open fails, also for root.
+  std::filesystem::create_directories(h.settings.privateFolder / "vpn_start.log");
+  XrayService& service = h.make();
+
+  EXPECT_TRUE(service.Start(kConfig, XrayHarness::options())) << service.LastError();
+  EXPECT_TRUE(h.recorder.hasLog("[vpn] XrayService::Start invoked"));
+  service.Stop();
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "connecting", "disconnected"}));
+}
+
+TEST(XrayServiceStartTest, StartStepsAreWrittenToTheStartLog) {
+  XrayHarness h;
+  h.addDevice();
+  XrayService& service = h.make();
+  ASSERT_TRUE(service.Start(kConfig, XrayHarness::options()));
+  service.Stop();
+  const std::string log = readFile(h.settings.privateFolder / "vpn_start.log");
+  for (const std::string& step : std::vector<std::string>{
+           "--] XrayService::Start invoked\n", "--] config path: " + h.configPath().string() + "\n",
+           "--] xray path: " + h.corePath().string() + "\n",
+           "--] posix_spawn ok; waiting for xray to stabilise\n",
+           "--] stateCallback('connecting') dispatched\n",
+           std::string("[vpn] XrayService MonitorLoop entered\n"),
+           std::string("[vpn] ckpt stage=0 elapsed=")}) {
+    EXPECT_NE(log.find(step), std::string::npos) << step;
+  }
+}
+
+}  // namespace
+}  // namespace korvanta
