@@ -1,0 +1,130 @@
+// The VPN service end to end on the real Linux layer: the dispatcher starts the stand-in
+// core inside a namespace of the test's own, installs the tunnel, reports its states and
+// traffic, and leaves the namespace as it found it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/netns/support/vpn_host_harness.h"
+
+namespace korvanta::test {
+namespace {
+
+constexpr const char* kUserKioslaverc =
+    "[General]\nsomething=else\n\n[Proxy Settings]\nProxyType=1\n"
+    "httpProxy=http://10.0.0.1 3128\nNoProxyFor=localhost,.corp\n";
+
+class VpnHostNetns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NetworkNamespace::available()) GTEST_SKIP() << "needs root and ip netns";
+  }
+
+  static bool deviceExists(VpnHostHarness& h) {
+    return h.ns().run("ip link show korvanta").exitCode == 0;
+  }
+  static std::string output(VpnHostHarness& h, const std::string& command) {
+    return h.ns().run(command).output;
+  }
+  static std::int64_t trafficValue(const MethodReply& reply, const char* key) {
+    const auto& map = reply.value.asMap();
+    return map.at(key).asInt64();
+  }
+};
+
+TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
+  TempDir desktop("korvanta-desktop-");
+  writeFile(desktop / "kioslaverc", kUserKioslaverc);
+  ScopedEnv configHome("XDG_CONFIG_HOME", desktop.path().string());
+  ScopedEnv currentDesktop("XDG_CURRENT_DESKTOP", "KDE");
+
+  VpnHostHarness h;
+  const auto plan = standardPlan();
+  const std::string routesBefore = output(h, "ip route show; ip -6 route show");
+
+  const MethodReply started = h.call("startVpn", h.startArguments(plan));
+  ASSERT_TRUE(started.isSuccess()) << started.errorCode << " " << started.errorMessage;
+  EXPECT_EQ(started.value, EncodableValue(std::string("started")));
+  ASSERT_TRUE(h.waitForState("connected")) << testing::PrintToString(h.logLines());
+  EXPECT_EQ(h.states(),
+            (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+
+  // The device carries the tunnel's addresses, the default route and the DNS servers.
+  const std::string addresses = output(h, "ip addr show korvanta");
+  EXPECT_NE(addresses.find("inet 172.19.0.1/30"), std::string::npos) << addresses;
+  EXPECT_NE(addresses.find("inet6 fd00:1234::1/64"), std::string::npos) << addresses;
+  EXPECT_NE(output(h, "ip route get 1.1.1.1").find("dev korvanta"), std::string::npos);
+  const std::string resolv = readFile(h.resolvConf());
+  EXPECT_NE(resolv.find("nameserver 8.8.8.8\nnameserver 9.9.9.9"), std::string::npos) << resolv;
+
+  // The health probes are DNS queries through the device, so the core has counted bytes.
+  MethodReply traffic;
+  EXPECT_TRUE(h.waitUntil([&] {
+    traffic = h.call("getTraffic");
+    return trafficValue(traffic, "bytesIn") > 0 && trafficValue(traffic, "bytesOut") > 0;
+  })) << "traffic never grew";
+
+  const MethodReply proxyOn = h.call(
+      "setSystemProxy", EncodableValue(EncodableMap{{"socksHost", std::string("127.0.0.1")},
+                                                    {"socksPort", 10808},
+                                                    {"httpHost", std::string("127.0.0.1")},
+                                                    {"httpPort", 10809}}));
+  EXPECT_EQ(proxyOn.value, EncodableValue(true));
+  EXPECT_NE(readFile(desktop / "kioslaverc").find("10808"), std::string::npos);
+
+  h.clearEvents();
+  EXPECT_EQ(h.call("clearSystemProxy").value, EncodableValue(true));
+  EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
+  h.pump();
+  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected", "disconnected"}));
+
+  EXPECT_FALSE(deviceExists(h));
+  EXPECT_EQ(output(h, "ip route show; ip -6 route show"), routesBefore);
+  EXPECT_FALSE(std::filesystem::exists(h.privateFolder() / "xray_config.json"));
+  EXPECT_TRUE(std::filesystem::exists(h.privateFolder() / "xray.log"));
+  EXPECT_EQ(readFile(h.resolvConf()), VpnHostHarness::kOriginalResolvConf);
+  EXPECT_EQ(readFile(desktop / "kioslaverc"), kUserKioslaverc);
+}
+
+TEST_F(VpnHostNetns, KilledCoreIsReportedAsDisconnectedWithItsExitCode) {
+  VpnHostHarness h;
+  ASSERT_TRUE(h.call("startVpn", h.startArguments(standardPlan())).isSuccess());
+  ASSERT_TRUE(h.waitForState("connected"));
+
+  const std::string configPath = (h.privateFolder() / "xray_config.json").string();
+  // "[x]" keeps the pattern from matching the shell that runs pkill.
+  ASSERT_EQ(
+      NetworkNamespace::runShell("pkill -KILL -f '[x]ray-standin run -c " + configPath + "'")
+          .exitCode,
+      0);
+  ASSERT_TRUE(h.waitForState("disconnected: xray exited unexpectedly (code 137)"))
+      << testing::PrintToString(h.states());
+
+  EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
+  EXPECT_FALSE(deviceExists(h));
+  EXPECT_EQ(readFile(h.resolvConf()), VpnHostHarness::kOriginalResolvConf);
+}
+
+TEST_F(VpnHostNetns, ConfigurationTheCoreRefusesFailsTheStartWithItsLogPath) {
+  VpnHostHarness h;
+  auto plan = standardPlan();
+  // "quic" is a removed transport: the core exits at once.
+  auto config = app::Json::parse(plan.config);
+  for (auto& outbound : config["outbounds"])
+    if (outbound.contains("streamSettings")) outbound["streamSettings"]["network"] = "quic";
+  plan.config = config.dump(2);
+
+  const MethodReply reply = h.call("startVpn", h.startArguments(plan));
+  ASSERT_TRUE(reply.isError());
+  EXPECT_EQ(reply.errorCode, "START");
+  EXPECT_EQ(reply.errorMessage.rfind("xray exited immediately (code ", 0), 0u) << reply.errorMessage;
+  EXPECT_NE(reply.errorMessage.find(" (log: " + (h.privateFolder() / "xray.log").string() + ")"),
+            std::string::npos)
+      << reply.errorMessage;
+  EXPECT_FALSE(deviceExists(h));
+  EXPECT_EQ(readFile(h.resolvConf()), VpnHostHarness::kOriginalResolvConf);
+}
+
+}  // namespace
+}  // namespace korvanta::test
