@@ -164,11 +164,12 @@ TEST_F(LinuxNetworkConfigTest, ListsLinksWithKindStateAndAddresses) {
   ASSERT_NE(uplink, nullptr);
   EXPECT_TRUE(hasAddress(*uplink, IpAddress::v4(10, 200, 0, 2), 24));
 
-  // A core opening the device gives it a carrier; it then reports "unknown" and running.
+  // A core opening the device gives it a carrier: up (older kernels say "unknown" and running).
   TunReader reader("kvt0");
   ASSERT_TRUE(reader.attached());
   // The kernel applies the carrier change to the operational state a moment later.
-  ASSERT_TRUE(eventually([&] { return shellOutput("ip link show kvt0").find("state UNKNOWN") != std::string::npos; }));
+  ASSERT_TRUE(eventually([&] { return shellOutput("ip link show kvt0").find(",LOWER_UP>") != std::string::npos; }))
+      << shellOutput("ip link show kvt0");
   list = network_->listLinks();
   const NetLink* tunnel = findLink(list, "kvt0");
   ASSERT_NE(tunnel, nullptr);
@@ -268,6 +269,31 @@ TEST_F(LinuxNetworkConfigTest, DefaultRouteThroughAnOnLinkGatewayTakesOverAndGoe
   // The namespace's own default route, added by someone else, is listed as it is.
   Route uplinkDefault{IpFamily::V4, IpAddress::v4(0, 0, 0, 0), 0, IpAddress::v4(10, 200, 0, 1), uplink, 100};
   EXPECT_TRUE(listsRoute(*network_, uplinkDefault));
+}
+
+// Many machines get their default route at priority 0, the one the tunnel uses too; the
+// kernel keeps one default route per priority, so the tunnel takes over with two halves.
+TEST_F(LinuxNetworkConfigTest, DefaultRouteTakesOverFromAnotherLinksRouteOfTheSamePriority) {
+  makeTunnel();
+  shell("ip route add default via 10.200.0.1 dev uplink0 metric 0");
+  const std::string uplinkBefore = shellOutput("ip route show dev uplink0");
+  const std::uint32_t tunnel = indexOf("kvt0");
+  ASSERT_TRUE(network_->addAddress(tunnel, {IpAddress::v4(172, 19, 0, 1), 30}).ok());
+  const Route route{IpFamily::V4, IpAddress::v4(0, 0, 0, 0), 0, IpAddress::v4(172, 19, 0, 2),
+                    tunnel, 0};
+
+  const SysStatus added = network_->addRoute(route);
+  ASSERT_TRUE(added.ok()) << added.message;
+  EXPECT_TRUE(listsRoute(*network_, route));
+  for (const char* target : {"1.1.1.1", "200.1.1.1"})
+    EXPECT_THAT(shellOutput(std::string("ip route get ") + target), HasSubstr("dev kvt0"));
+  EXPECT_EQ(network_->addRoute(route).code, EEXIST);
+
+  ASSERT_TRUE(network_->deleteRoute(route).ok());
+  EXPECT_FALSE(listsRoute(*network_, route));
+  EXPECT_EQ(shellOutput("ip route show dev kvt0 | grep -v 172.19.0.0"), "");
+  EXPECT_THAT(shellOutput("ip route get 1.1.1.1"), HasSubstr("dev uplink0"));
+  EXPECT_EQ(shellOutput("ip route show dev uplink0"), uplinkBefore);
 }
 
 TEST_F(LinuxNetworkConfigTest, RoutesWithoutGatewayGoStraightOntoTheLink) {

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -169,6 +170,7 @@ class LinuxNetworkConfig final : public NetworkConfig {
         result.routes.push_back(std::move(listed));
       }
     });
+    addDefaultsMadeOfHalves(result.routes);
     return result;
   }
 
@@ -208,9 +210,37 @@ class LinuxNetworkConfig final : public NetworkConfig {
     return changeAddress(index, address, /*add=*/false);
   }
 
-  SysStatus addRoute(const Route& route) override { return changeRoute(route, /*add=*/true); }
+  // The kernel keeps one default route per priority: a default route of the same
+  // priority on another link answers EEXIST although ours does not exist. Then the two
+  // half-default routes (0.0.0.0/1 and 128.0.0.0/1, or ::/1 and 8000::/1) go through
+  // this link instead; being more specific they win without touching the other link's
+  // route. listRoutes reports such a pair as the link's default route, and deleting that
+  // default route deletes the pair.
+  SysStatus addRoute(const Route& route) override {
+    SysStatus status = changeRoute(route, /*add=*/true);
+    if (status.code != EEXIST || !route.isDefault()) return status;
+    const RouteList existing = listRoutes(route.family);
+    for (const Route& listed : existing.routes)
+      if (sameRoute(listed, route)) return status;  // ours is there already
+    const auto halves = halfDefaults(route);
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+      const SysStatus added = changeRoute(halves[i], /*add=*/true);
+      if (!added.ok() && added.code != EEXIST) {
+        for (std::size_t j = 0; j < i; ++j) changeRoute(halves[j], /*add=*/false);
+        return added;
+      }
+    }
+    return SysStatus::success();
+  }
 
-  SysStatus deleteRoute(const Route& route) override { return changeRoute(route, /*add=*/false); }
+  SysStatus deleteRoute(const Route& route) override {
+    const SysStatus status = changeRoute(route, /*add=*/false);
+    if (status.code != ESRCH || !route.isDefault()) return status;
+    bool deletedHalf = false;
+    for (const Route& half : halfDefaults(route))
+      deletedHalf = changeRoute(half, /*add=*/false).ok() || deletedHalf;
+    return deletedHalf ? SysStatus::success() : status;
+  }
 
   SysStatus setLinkDns(std::uint32_t index, const std::vector<std::string>& servers) override {
     return dns_.set(index, servers);
@@ -226,6 +256,38 @@ class LinuxNetworkConfig final : public NetworkConfig {
     const auto found = metrics_.find(index);
     if (found == metrics_.end()) return std::nullopt;
     return found->second;
+  }
+
+  static bool sameRoute(const Route& a, const Route& b) {
+    return a.family == b.family && a.prefixLength == b.prefixLength &&
+           a.destination == b.destination && a.gateway == b.gateway &&
+           a.interfaceIndex == b.interfaceIndex;
+  }
+
+  // The two routes that together cover what `route` (a default route) covers.
+  static std::array<Route, 2> halfDefaults(const Route& route) {
+    std::array<Route, 2> halves{route, route};
+    for (auto& half : halves) {
+      half.prefixLength = 1;
+      half.destination = IpAddress{route.family, {}};
+    }
+    halves[1].destination.bytes[0] = 0x80;
+    return halves;
+  }
+
+  // A link holding both half-default routes (same gateway and priority) has a default
+  // route; it is listed once more as one.
+  static void addDefaultsMadeOfHalves(std::vector<Route>& routes) {
+    std::vector<Route> defaults;
+    for (const Route& low : routes) {
+      if (low.prefixLength != 1 || low.destination.bytes[0] != 0) continue;
+      Route whole = low;
+      whole.prefixLength = 0;
+      const auto high = halfDefaults(whole)[1];
+      for (const Route& other : routes)
+        if (sameRoute(other, high) && other.metric == low.metric) defaults.push_back(whole);
+    }
+    routes.insert(routes.end(), defaults.begin(), defaults.end());
   }
 
   static SysStatus checkIndex(std::uint32_t index) {
