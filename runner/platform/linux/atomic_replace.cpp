@@ -1,5 +1,7 @@
 #include "runner/platform/linux/atomic_replace.h"
 
+#include "runner/platform/linux/fd_write.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,18 +41,6 @@ SysStatus renameOver(const std::string& temporary, const std::filesystem::path& 
   return SysStatus::success();
 }
 
-bool writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 SysStatus ReplaceWithFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
@@ -67,7 +57,7 @@ SysStatus ReplaceWithFile(const std::filesystem::path& path, std::string_view co
     ::unlink(temporary.c_str());
     return stepFailed(error, step);
   };
-  if (!writeAll(fd, content)) return abandon("writing " + temporary);
+  if (!WriteAll(fd, content)) return abandon("writing " + temporary);
   // Changing the owner needs privileges the caller may lack; the content still counts.
   if (owner) (void)::fchown(fd, owner->uid, owner->gid);
   // mkstemp makes the file 0600; the mode is set explicitly (after the owner, which

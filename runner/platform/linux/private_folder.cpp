@@ -1,5 +1,7 @@
 #include "runner/platform/private_folder.h"
 
+#include "runner/platform/linux/fd_write.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -52,18 +54,6 @@ SysStatus makeFolders(const std::filesystem::path& folder) {
     }
   }
   return SysStatus::success();
-}
-
-bool writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -122,7 +112,7 @@ SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view c
     return SysStatus::fromErrno(error);
   };
   if (::fchmod(fd.get(), kOwnerOnlyFile) != 0) return fail(errno);
-  if (!writeAll(fd.get(), content)) return fail(errno);
+  if (!WriteAll(fd.get(), content)) return fail(errno);
   if (::fsync(fd.get()) != 0) return fail(errno);
   if (fd.close() != 0) {
     const int error = errno;

@@ -12,7 +12,6 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "runner/platform/os_services.h"
 #include "runner/vpn/vpn_backend.h"
 #include "runner/vpn/xray_timings.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta::vpn_test {
 
@@ -41,25 +41,9 @@ struct FakeOs final : OsServices {
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
+class TempFolder : public test_support::TempDir {
  public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("korvanta-vpn-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : TempDir("korvanta-vpn-test-") {}
 };
 
 inline void touchFile(const std::filesystem::path& file) {
@@ -67,10 +51,7 @@ inline void touchFile(const std::filesystem::path& file) {
   std::ofstream(file) << "#!/bin/false\n";
 }
 
-inline std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readFile;
 
 // Every wait a few milliseconds, so a test runs the real code paths quickly.
 inline XrayTimings fastTimings() {
