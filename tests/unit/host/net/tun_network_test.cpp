@@ -337,7 +337,7 @@ TEST_F(TunNetworkTest, MoveAssignmentUninstallsTheTargetAndKeepsItsLogCallback) 
   expectTunnelClean(second);
   EXPECT_TRUE(target.installed());
   EXPECT_EQ(target.interfaceIndex(), tun_);
-  EXPECT_FALSE(source.installed());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
+  EXPECT_FALSE(source.installed());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
   EXPECT_EQ(source.interfaceIndex(), 0u);
 
   net_.clearCalls();
