@@ -148,7 +148,8 @@ TEST(XrayStandinProcess, StatisticsPortServesCountersInTheCoresFormat) {
   // The first reply went out through the API inbound, so its downlink now counts it.
   const auto second = statsQuery(port);
   ASSERT_TRUE(second.succeeded()) << second.describe();
-  for (const Json& counter : Json::parse(second.out).at("stat")) {
+  const Json secondStats = Json::parse(second.out);
+  for (const Json& counter : secondStats.at("stat")) {
     SCOPED_TRACE(counter.dump());
     if (counter.at("name") == "inbound>>>api>>>traffic>>>downlink") {
       ASSERT_TRUE(counter.contains("value"));
