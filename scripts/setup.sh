@@ -14,6 +14,8 @@ packages=(
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
   # the host's Linux layer: netlink, DNS queries, systemd-resolved over D-Bus, GSettings
   libnl-route-3-dev libc-ares-dev libsystemd-dev libglib2.0-dev
+  # the dev operator server: password hashing and tokens
+  libssl-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # test peers and tools used by the integration tests
