@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/data/models/api_fields.h"
 #include "app/data/models/record_fields.h"
 
 namespace korvanta::app {
@@ -102,6 +103,31 @@ UserProfile UserProfile::fromMap(const Json& map) {
   profile.usedBytes = fields.optionalInteger("usedBytes").value_or(0);
   profile.expiresAt = fields.optionalEpochMs("expiresAt");
   profile.note = fields.optionalString("note");
+  return profile;
+}
+
+UserProfile UserProfile::fromApi(const Json& json, std::string token, DateTime now) {
+  const record::Fields fields(json, "UserProfile");
+  UserProfile profile;
+  profile.username = fields.optionalString("username").value_or("");
+  profile.email = fields.optionalString("email");
+  profile.role = fields.optionalString("role").value_or("user");
+  profile.status = fields.optionalString("status").value_or("active");
+  profile.tier = fields.optionalString("tier").value_or("none");
+  profile.planId = fields.optionalString("plan_id");
+  profile.daysLeft = api::truncatedInt(fields, "days_left", 0);
+  profile.concurrency = api::truncatedInt(fields, "concurrency", 1);
+  profile.isMember = fields.optionalBool("is_member", false);
+  profile.uuid = fields.optionalString("uuid");
+  profile.quotaBytes = api::truncatedInteger(fields, "quota_bytes", 0);
+  profile.usedBytes = api::truncatedInteger(fields, "used_bytes", 0);
+  const std::optional<std::string> expiresAt = fields.optionalString("expires_at");
+  // Go servers send their zero time for "never"; it is not a real expiry.
+  if (expiresAt && !expiresAt->starts_with("0001-"))
+    profile.expiresAt = api::lenientDate(fields, "expires_at");
+  profile.note = fields.optionalString("note");
+  profile.loggedInAt = now;
+  profile.token = std::move(token);
   return profile;
 }
 

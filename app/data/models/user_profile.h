@@ -66,6 +66,11 @@ struct UserProfile {
   // Absent or null values give the defaults; a present value of the wrong type throws
   // (std::invalid_argument, std::out_of_range).
   static UserProfile fromMap(const Json& map);
+  // The account as the operator API describes it, for the session `token`. Counters may
+  // come as any number; an "expires_at" that is empty, unparsable or the server's zero
+  // time ("0001-…") means no expiry. Wrong JSON types throw std::invalid_argument.
+  static UserProfile fromApi(const Json& json, std::string token,
+                             DateTime now = DateTime::clock::now());
 
   friend bool operator==(const UserProfile&, const UserProfile&) = default;
 };
