@@ -36,8 +36,9 @@ class VpnHostNetns : public ::testing::Test {
 TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   TempDir desktop("korvanta-desktop-");
   writeFile(desktop / "kioslaverc", kUserKioslaverc);
-  ScopedEnv configHome("XDG_CONFIG_HOME", desktop.path().string());
-  ScopedEnv currentDesktop("XDG_CURRENT_DESKTOP", "KDE");
+  ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", desktop.path().string());
+  env.set("XDG_CURRENT_DESKTOP", "KDE");
 
   VpnHostHarness h;
   const auto plan = standardPlan();

@@ -1,5 +1,7 @@
 #include "tools/xray_standin/dns_answer.h"
 
+#include "tools/xray_standin/big_endian.h"
+
 namespace korvanta::tools {
 namespace {
 
@@ -12,10 +14,6 @@ constexpr std::uint16_t kClassIn = 1;
 constexpr std::uint16_t kFlagResponse = 0x8000;
 constexpr std::uint16_t kFlagRecursionDesired = 0x0100;
 constexpr std::uint16_t kFlagRecursionAvailable = 0x0080;
-
-std::uint16_t readBe16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
 
 void appendBe16(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));

@@ -1,5 +1,7 @@
 #include "tools/xray_standin/ip_udp_packet.h"
 
+#include "tools/xray_standin/big_endian.h"
+
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
@@ -13,10 +15,6 @@ constexpr std::size_t kIpv4HeaderSize = 20;
 constexpr std::size_t kIpv6HeaderSize = 40;
 constexpr std::size_t kUdpHeaderSize = 8;
 constexpr std::uint8_t kHopLimit = 64;
-
-std::uint16_t readBe16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
 
 void writeBe16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   bytes[at] = static_cast<std::uint8_t>(value >> 8);

@@ -24,6 +24,7 @@
 #include "runner/platform/os_services.h"
 #include "runner/vpn/vpn_host.h"
 #include "tests/netns/support/network_namespace.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvanta::test {
@@ -32,25 +33,6 @@ using test_support::TempDir;
 using test_support::readFile;
 using test_support::writeFile;
 using Clock = std::chrono::steady_clock;
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 inline std::filesystem::path standInCore() {
   return std::filesystem::path(KORVANTA_BINARY_DIR) / "tools" / "xray-standin";

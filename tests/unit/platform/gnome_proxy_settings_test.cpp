@@ -9,7 +9,7 @@
 
 #include "runner/platform/linux/proxy_settings.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unit/platform/support/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace korvanta {
 namespace {
