@@ -1,0 +1,32 @@
+#pragma once
+// Adding one finished connection to the traffic history (per local day) and to the
+// per-node totals. Pure functions over the stored lists.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/date_time.h"
+#include "app/data/models/traffic_record.h"
+
+namespace korvanta::app {
+
+struct ConnectionTraffic {
+  std::string serverId;
+  std::string serverRemark;
+  std::int64_t bytesIn = 0;
+  std::int64_t bytesOut = 0;
+  DateTime endedAt{};
+};
+
+// Local midnight of the day `t` falls on.
+DateTime startOfLocalDay(DateTime t);
+
+// Adds the connection's bytes to the record of its local day, creating the record (kept
+// in date order) when the day has none. Negative counts are read as 0.
+void addToHistory(std::vector<TrafficRecord>& history, const ConnectionTraffic& traffic);
+
+// Adds the bytes to the node's totals (created on first use), refreshing its remark and
+// last use. A connection without a node id is not counted per node.
+void addToServerTotals(std::vector<ServerTraffic>& totals, const ConnectionTraffic& traffic);
+
+}  // namespace korvanta::app
