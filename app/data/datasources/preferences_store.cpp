@@ -143,6 +143,10 @@ void removeTemporaries(const fs::path& file) {
 }  // namespace
 
 fs::path PreferencesStore::defaultPath() {
+  // One folder for all of Korvanta's state, so scripts and tests can keep a user's own
+  // data out of reach.
+  if (const char* korvantaHome = std::getenv("KORVANTA_HOME"); korvantaHome && *korvantaHome)
+    return fs::absolute(korvantaHome) / "preferences.json";
   fs::path base;
   // Relative values are invalid by the XDG rules and are ignored.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {

@@ -30,6 +30,7 @@ class PreferencesWriteError : public std::runtime_error {
 
 class PreferencesStore {
  public:
+  // $KORVANTA_HOME/preferences.json when that is set; otherwise
   // $XDG_DATA_HOME/korvanta/preferences.json, else $HOME/.local/share/korvanta/preferences.json.
   static std::filesystem::path defaultPath();
 

@@ -210,6 +210,7 @@ class EnvironmentOverride {
 };
 
 TEST(PreferencesStoreTest, DefaultPathFollowsXdgDataHome) {
+  EnvironmentOverride korvantaHome("KORVANTA_HOME", nullptr);
   EnvironmentOverride home("HOME", "/home/ann");
   {
     EnvironmentOverride xdg("XDG_DATA_HOME", "/data/ann");
@@ -221,6 +222,20 @@ TEST(PreferencesStoreTest, DefaultPathFollowsXdgDataHome) {
     EXPECT_EQ(PreferencesStore::defaultPath(),
               fs::path("/home/ann/.local/share/korvanta/preferences.json"));
   }
+}
+
+TEST(PreferencesStoreTest, KorvantaHomeHoldsTheStoreWhenSet) {
+  EnvironmentOverride xdg("XDG_DATA_HOME", "/data/ann");
+  {
+    EnvironmentOverride korvantaHome("KORVANTA_HOME", "/srv/k");
+    EXPECT_EQ(PreferencesStore::defaultPath(), fs::path("/srv/k/preferences.json"));
+  }
+  {
+    EnvironmentOverride korvantaHome("KORVANTA_HOME", "rel/k");
+    EXPECT_EQ(PreferencesStore::defaultPath(), fs::current_path() / "rel/k/preferences.json");
+  }
+  EnvironmentOverride korvantaHome("KORVANTA_HOME", "");
+  EXPECT_EQ(PreferencesStore::defaultPath(), fs::path("/data/ann/korvanta/preferences.json"));
 }
 
 // --- Crash safety -------------------------------------------------------------------------
