@@ -1,0 +1,116 @@
+#include "app/data/repositories/vpn_repository.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "app/core/app_exception.h"
+#include "app/data/repositories/latency_probe.h"
+#include "app/vpn/protocols/protocol_parser.h"
+
+namespace korvanta::app {
+namespace {
+
+constexpr const char* kSubscriptionExists = "订阅已存在";
+constexpr const char* kSubscriptionMissing = "订阅不存在";
+
+void removeNodesOf(std::vector<ServerNode>& nodes, const std::string& subscriptionId) {
+  std::erase_if(nodes, [&](const ServerNode& n) { return n.subscriptionId == subscriptionId; });
+}
+
+bool hasSubscription(const std::vector<Subscription>& list, const std::string& id) {
+  return std::any_of(list.begin(), list.end(), [&](const Subscription& s) { return s.id == id; });
+}
+
+}  // namespace
+
+VpnRepository::VpnRepository(LocalStorage& storage) : storage_(storage) {}
+
+std::vector<ServerNode> VpnRepository::getAllServers() const { return storage_.loadServers(); }
+
+std::vector<Subscription> VpnRepository::getAllSubscriptions() const {
+  return storage_.loadSubscriptions();
+}
+
+std::optional<ServerNode> VpnRepository::getServerById(const std::string& id) const {
+  if (id.empty()) return std::nullopt;
+  for (ServerNode& node : storage_.loadServers())
+    if (node.id == id) return std::move(node);
+  return std::nullopt;
+}
+
+QCoro::Task<> VpnRepository::addSubscription(Subscription subscription) {
+  std::vector<Subscription> list = storage_.loadSubscriptions();
+  const bool taken = std::any_of(list.begin(), list.end(), [&](const Subscription& s) {
+    return s.url == subscription.url;
+  });
+  if (taken) throw StorageException(kSubscriptionExists);
+  list.push_back(std::move(subscription));
+  storage_.saveSubscriptions(list);
+  co_return;
+}
+
+QCoro::Task<> VpnRepository::updateSubscription(Subscription subscription) {
+  std::vector<Subscription> list = storage_.loadSubscriptions();
+  auto found = std::find_if(list.begin(), list.end(),
+                            [&](const Subscription& s) { return s.id == subscription.id; });
+  if (found == list.end()) throw StorageException(kSubscriptionMissing);
+  *found = std::move(subscription);
+  storage_.saveSubscriptions(list);
+  co_return;
+}
+
+QCoro::Task<> VpnRepository::deleteSubscription(std::string id) {
+  std::vector<Subscription> list = storage_.loadSubscriptions();
+  std::erase_if(list, [&](const Subscription& s) { return s.id == id; });
+  storage_.saveSubscriptions(list);
+  std::vector<ServerNode> nodes = storage_.loadServers();
+  removeNodesOf(nodes, id);
+  storage_.saveServers(nodes);
+  co_return;
+}
+
+QCoro::Task<int> VpnRepository::refreshSubscription(Subscription subscription) {
+  // A failed fetch ends here with nothing changed.
+  const std::string content = co_await dataSource_.fetch(subscription);
+
+  // The lists are read only now, after the only wait, so changes other subscriptions made
+  // in the meantime are kept. A subscription deleted while its content was on the way gets
+  // no nodes: they would belong to nothing and no deletion could reach them.
+  if (!hasSubscription(storage_.loadSubscriptions(), subscription.id))
+    throw StorageException(kSubscriptionMissing);
+
+  std::vector<ServerNode> nodes = storage_.loadServers();
+  removeNodesOf(nodes, subscription.id);
+  const std::vector<ParsedServer> parsed = ProtocolParser::parseSubscription(content);
+  nodes.reserve(nodes.size() + parsed.size());
+  for (const ParsedServer& server : parsed)
+    nodes.push_back(ServerNode::fromParsed(server, subscription.id));
+  storage_.saveServers(nodes);
+
+  const int count = static_cast<int>(parsed.size());
+  co_await updateSubscription(subscription.copyWith(std::chrono::system_clock::now(), count));
+  co_return count;
+}
+
+QCoro::Task<> VpnRepository::deleteServer(std::string id) {
+  std::vector<ServerNode> nodes = storage_.loadServers();
+  std::erase_if(nodes, [&](const ServerNode& n) { return n.id == id; });
+  storage_.saveServers(nodes);
+  co_return;
+}
+
+QCoro::Task<> VpnRepository::updateServerLatency(std::string id, int latencyMs) {
+  std::vector<ServerNode> nodes = storage_.loadServers();
+  auto found =
+      std::find_if(nodes.begin(), nodes.end(), [&](const ServerNode& n) { return n.id == id; });
+  if (found == nodes.end()) co_return;
+  found->latencyMs = latencyMs;
+  storage_.saveServers(nodes);
+}
+
+QCoro::Task<int> VpnRepository::pingServer(ServerNode node) {
+  co_return co_await measureLatency(node.address, node.port);
+}
+
+}  // namespace korvanta::app
