@@ -14,7 +14,7 @@ void VpnEventPoster::post(EncodableMap event) const {
   state_->windowThread->post([state = state_, event = EncodableValue(std::move(event))] {
     // The window may have gone between posting and this turn of its loop.
     if (!state->windowAttached.load() || !state->handler) return;
-    state->handler->emit(event);
+    state->handler->Send(event);
   });
 }
 

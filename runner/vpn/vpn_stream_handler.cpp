@@ -12,7 +12,7 @@ std::optional<StreamError> VpnStreamHandler::onCancel(const EncodableValue&) {
   return std::nullopt;
 }
 
-void VpnStreamHandler::emit(const EncodableValue& event) {
+void VpnStreamHandler::Send(const EncodableValue& event) {
   if (sink_) sink_->success(event);
 }
 

@@ -16,7 +16,7 @@ class VpnStreamHandler final : public StreamHandler {
   std::optional<StreamError> onCancel(const EncodableValue& arguments) override;
 
   // Sends `event` to the current listener; dropped when there is none.
-  void emit(const EncodableValue& event);
+  void Send(const EncodableValue& event);
   bool hasSink() const { return sink_.has_value(); }
   void clear() { sink_.reset(); }
 

@@ -14,16 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace korvanta::app::test_support {
+#include "tests/unit/app_qt/api/core_application.h"
 
-// Event loops need an application object; gtest's main does not make one.
-inline void ensureCoreApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "korvanta_app_qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication application(argc, argv);
-}
+namespace korvanta::app::test_support {
 
 struct ScriptedAnswer {
   int status = 200;

@@ -1,0 +1,32 @@
+#include "app/services/system_proxy.h"
+
+#include "app/vpn/channel_call.h"
+
+namespace korvanta::app {
+
+namespace {
+
+// A switch that failed on the host is reported as false, like one that did not happen.
+bool switched(const korvanta::MethodReply& reply) {
+  return reply.isSuccess() && reply.value.isBool() && reply.value.asBool();
+}
+
+}  // namespace
+
+QCoro::Task<bool> SystemProxy::enable() {
+  korvanta::EncodableMap arguments;
+  arguments["socksHost"] = kLocalHost;
+  arguments["socksPort"] = kSocksPort;
+  arguments["httpHost"] = kLocalHost;
+  arguments["httpPort"] = kHttpPort;
+  const korvanta::MethodReply reply =
+      co_await callMethod(channel_, "setSystemProxy", std::move(arguments));
+  co_return switched(reply);
+}
+
+QCoro::Task<bool> SystemProxy::disable() {
+  const korvanta::MethodReply reply = co_await callMethod(channel_, "clearSystemProxy");
+  co_return switched(reply);
+}
+
+}  // namespace korvanta::app

@@ -1,0 +1,28 @@
+#pragma once
+// Points the desktop's proxy setting at the core's local inbounds ("socks-in" 10808,
+// "http-in" 10809) after an Xray connect, and puts the user's own setting back on
+// disconnect. The host does the switching and keeps the backup.
+#include <QCoroTask>
+
+#include "channel/method_channel.h"
+
+namespace korvanta::app {
+
+class SystemProxy {
+ public:
+  static constexpr const char* kLocalHost = "127.0.0.1";
+  static constexpr int kSocksPort = 10808;
+  static constexpr int kHttpPort = 10809;
+
+  // `vpnChannel` is "com.korvanta/vpn" and must outlive this object.
+  explicit SystemProxy(korvanta::MethodChannel& vpnChannel) : channel_(vpnChannel) {}
+
+  // The host's answer; a reply that is not a bool, or an error reply, gives false.
+  QCoro::Task<bool> enable();
+  QCoro::Task<bool> disable();
+
+ private:
+  korvanta::MethodChannel& channel_;
+};
+
+}  // namespace korvanta::app

@@ -1,0 +1,63 @@
+#pragma once
+// Awaiting a method call on the VPN channel from a coroutine, and the failure a call
+// raises when the host answers with an error or does not know the method.
+#include <coroutine>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "channel/method_channel.h"
+
+namespace korvanta::app {
+
+// The host answered a call with an error (or "not implemented"). The text form is
+// "PlatformException(code, message)".
+class PlatformException : public std::runtime_error {
+ public:
+  static constexpr const char* kNotImplemented = "NOT_IMPLEMENTED";
+
+  PlatformException(std::string code, std::string message)
+      : std::runtime_error("PlatformException(" + code + ", " + message + ")"),
+        code_(std::move(code)),
+        message_(std::move(message)) {}
+
+  const std::string& code() const noexcept { return code_; }
+  const std::string& message() const noexcept { return message_; }
+
+ private:
+  std::string code_;
+  std::string message_;
+};
+
+// `co_await MethodCallAwaiter{channel, "stopVpn"}` gives the reply, whatever its kind. The
+// channel's messenger must deliver the reply on the thread that awaits.
+struct MethodCallAwaiter {
+  korvanta::MethodChannel& channel;
+  std::string method;
+  korvanta::EncodableValue arguments;
+  korvanta::MethodReply reply;
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    channel.invokeMethod(method, arguments, [this, waiting](const korvanta::MethodReply& r) {
+      reply = r;
+      waiting.resume();
+    });
+  }
+  korvanta::MethodReply await_resume() { return std::move(reply); }
+};
+
+inline MethodCallAwaiter callMethod(korvanta::MethodChannel& channel, std::string method,
+                                    korvanta::EncodableValue arguments = {}) {
+  return MethodCallAwaiter{channel, std::move(method), std::move(arguments), {}};
+}
+
+// The success value of a reply; throws PlatformException for an error or not implemented.
+korvanta::EncodableValue successValueOf(const korvanta::MethodReply& reply,
+                                        const std::string& method, const std::string& channel);
+
+// The text form used in logs and error states: an AppException's toString, a
+// PlatformException's text, any other exception's what().
+std::string describeException(std::exception_ptr failure);
+
+}  // namespace korvanta::app

@@ -1,0 +1,415 @@
+#include "app/vpn/vpn_manager.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <stdexcept>
+
+#include "app/core/app_exception.h"
+#include "app/services/diag_log.h"
+#include "app/vpn/channel_call.h"
+#include "app/vpn/channel_values.h"
+#include "app/vpn/connect_slots.h"
+#include "app/vpn/credential_mask.h"
+#include "app/vpn/vpn_event.h"
+
+namespace korvanta::app {
+
+namespace {
+
+using korvanta::EncodableMap;
+using korvanta::EncodableValue;
+using korvanta::MethodReply;
+
+constexpr const char* kInboundTag = "tun-in";
+constexpr const char* kConnectTimedOut = "connect() 没有收到 connected 事件, 已超时 12s";
+
+VpnManager* gInstance = nullptr;
+korvanta::BinaryMessenger* gMessenger = nullptr;
+VpnManagerSettings* gSettings = nullptr;
+
+struct LaterDeleter {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+// A reply value as the error texts show it.
+std::string valueText(const EncodableValue& value) {
+  if (value.isNull()) return "null";
+  if (const auto* text = value.getIf<std::string>()) return *text;
+  if (const auto* flag = value.getIf<bool>()) return *flag ? "true" : "false";
+  return toJson(value).dump();
+}
+
+std::string errorText(const MethodReply& reply) {
+  if (reply.isError()) return "PlatformException(" + reply.errorCode + ", " + reply.errorMessage + ")";
+  return "not implemented";
+}
+
+QCoro::Task<void> runDiagnostics(std::shared_ptr<DiagLog> diag, std::string node,
+                                 std::string outcome, std::optional<std::string> family) {
+  co_await diag->runAfterConnect(std::move(node), std::move(outcome), std::move(family));
+}
+
+}  // namespace
+
+VpnManager::VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings,
+                       QObject* parent)
+    : QObject(parent),
+      methods_(messenger, kMethodChannel),
+      events_(messenger, kEventChannel),
+      settings_(std::move(settings)),
+      systemProxy_(methods_),
+      outboundInterface_(methods_),
+      runLog_(settings_.runLogCapacity) {
+  QObject::connect(&probeTimer_, &QTimer::timeout, this, [this] {
+    // The first run comes after the short delay, the rest on the steady period.
+    if (probeTimer_.isSingleShot()) {
+      probeTimer_.setSingleShot(false);
+      probeTimer_.start(settings_.probePeriod);
+    }
+    probeTunnel();
+  });
+  QObject::connect(&trafficTimer_, &QTimer::timeout, this, [this] { pollTraffic(); });
+}
+
+VpnManager::~VpnManager() {
+  dispose();
+  if (gInstance == this) gInstance = nullptr;
+}
+
+VpnManager& VpnManager::instance() {
+  if (gInstance == nullptr) {
+    if (gMessenger == nullptr)
+      throw std::logic_error("VpnManager::instance() used before VpnManager::useMessenger()");
+    gInstance = new VpnManager(*gMessenger, gSettings ? *gSettings : VpnManagerSettings{});
+  }
+  return *gInstance;
+}
+
+void VpnManager::useMessenger(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings) {
+  gMessenger = &messenger;
+  delete gSettings;
+  gSettings = new VpnManagerSettings(std::move(settings));
+}
+
+// ---- events ------------------------------------------------------------------------------
+
+void VpnManager::init() {
+  subscribed_ = true;
+  events_.listen({}, korvanta::EventCallbacks{
+                         [this](const EncodableValue& event) { onEvent(event); },
+                         [this](const std::string& code, const std::string& message) {
+                           onStreamError(code, message);
+                         },
+                         nullptr});
+}
+
+void VpnManager::dispose() {
+  stopProbeLoop();
+  trafficTimer_.stop();
+  if (subscribed_) events_.cancel();
+  subscribed_ = false;
+}
+
+int VpnManager::addListener(EventListener listener) {
+  listeners_.emplace(++nextListenerId_, std::move(listener));
+  return nextListenerId_;
+}
+
+void VpnManager::removeListener(int id) { listeners_.erase(id); }
+
+void VpnManager::onEvent(const EncodableValue& event) {
+  const VpnEvent read = readVpnEvent(event);
+  if (const auto* s = std::get_if<VpnStateEvent>(&read)) {
+    VpnState::Changes changes;
+    changes.status = vpnStatusFromName(s->status);
+    changes.errorMessage = s->error;
+    changes.clearError = !s->error.has_value();
+    publish(state_.copyWith(changes));
+  } else if (const auto* traffic = std::get_if<VpnTraffic>(&read)) {
+    applyTraffic(*traffic);
+  } else if (const auto* line = std::get_if<VpnLogEvent>(&read)) {
+    log("[XRAY] " + line->line);
+  }
+  // A listener may remove itself (or another) while it runs.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener(&event, nullptr);
+}
+
+void VpnManager::onStreamError(const std::string& code, const std::string& message) {
+  const std::string error = "PlatformException(" + code + ", " + message + ")";
+  log("[VpnManager] event error: " + error);
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener(nullptr, &error);
+}
+
+void VpnManager::applyTraffic(const VpnTraffic& traffic) {
+  VpnState::Changes changes;
+  changes.bytesIn = traffic.bytesIn;
+  changes.bytesOut = traffic.bytesOut;
+  changes.bytesInPerSec = traffic.bytesInPerSec;
+  changes.bytesOutPerSec = traffic.bytesOutPerSec;
+  changes.connectedTime = traffic.connectedTime;
+  publish(state_.copyWith(changes));
+  emit trafficSampled(traffic);
+}
+
+// ---- the one place where the state changes ------------------------------------------
+
+void VpnManager::publish(VpnState next) {
+  state_ = std::move(next);
+  updateTrafficPolling();
+  emit stateChanged(state_);
+}
+
+void VpnManager::log(const std::string& line) {
+  qInfo().noquote() << QString::fromStdString(line);
+  runLog_.append(line);
+  emit logAppended(QString::fromStdString(line));
+}
+
+void VpnManager::debugLog(const std::string& line) {
+  qDebug().noquote() << QString::fromStdString(line);
+}
+
+// ---- calls ---------------------------------------------------------------------------------
+
+QCoro::Task<bool> VpnManager::requestPermission() {
+  const MethodReply reply = co_await callMethod(methods_, "requestPermission");
+  if (!reply.isSuccess()) {
+    std::string message = reply.isError() ? reply.errorMessage : "No implementation found for method requestPermission on channel " + std::string(kMethodChannel);
+    throw VpnException("申请 VPN 权限失败: " + message);
+  }
+  co_return reply.value.isBool() && reply.value.asBool();
+}
+
+QCoro::Task<void> VpnManager::selectBackend(VpnProtocolFamily family) {
+  // The host falls back to the family named in "startVpn"; a refusal here changes nothing.
+  EncodableMap arguments;
+  arguments["family"] = std::string(id(family));
+  co_await callMethod(methods_, "selectBackend", std::move(arguments));
+}
+
+QCoro::Task<bool> VpnManager::checkCore() {
+  EncodableMap arguments;
+  arguments["family"] = "openvpn";
+  const MethodReply reply = co_await callMethod(methods_, "checkCore", std::move(arguments));
+  co_return reply.isSuccess() && reply.value.isBool() && reply.value.asBool();
+}
+
+// ---- connect and disconnect -----------------------------------------------------------
+
+QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
+                                      std::string serverId, std::string serverName,
+                                      std::optional<VpnProtocol> protocol,
+                                      std::optional<VpnProtocolFamily> family) {
+  const VpnProtocol chosenProtocol = protocol.value_or(VpnProtocol::vless);
+  const VpnProtocolFamily chosenFamily =
+      family.value_or(vpnProtocolFamilyFromString(chosenProtocol == VpnProtocol::openvpn ? "openvpn" : "xray"));
+  const std::string familyId(id(chosenFamily));
+
+  if (chosenFamily == VpnProtocolFamily::openvpn && isBlank(config)) {
+    throw VpnException("节点 \"" + serverName +
+                       "\" 没有可用的 OpenVPN 配置 (.ovpn 为空)。请检查订阅里的 openvpn:// "
+                       "节点是否包含 <ca>/<cert>/<key>。");
+  }
+  if (state_.status() == VpnStatus::connecting || state_.status() == VpnStatus::disconnecting)
+    throw VpnException(kBusyMessage);
+
+  {
+    VpnState::Changes changes;
+    changes.status = VpnStatus::connecting;
+    changes.serverId = serverId;
+    changes.serverName = serverName;
+    changes.clearError = true;
+    publish(state_.copyWith(changes));
+  }
+
+  // Deleted later: the wait below may resume from inside its signal.
+  std::unique_ptr<ConnectSlots, LaterDeleter> ownedOutcome(new ConnectSlots());
+  ConnectSlots* outcome = ownedOutcome.get();
+  const int listenerId = addListener([this, outcome](const EncodableValue* event,
+                                                     const std::string* streamError) {
+    if (streamError != nullptr) {
+      outcome->fillError("event channel error: " + *streamError);
+      return;
+    }
+    const VpnEvent read = readVpnEvent(*event);
+    if (const auto* line = std::get_if<VpnLogEvent>(&read)) {
+      // Already in the run log as the host's own line; the console shows the echo.
+      qInfo().noquote() << QString::fromStdString("[VPN-NATIVE] " + line->line);
+    } else if (const auto* s = std::get_if<VpnStateEvent>(&read)) {
+      qInfo().noquote() << QString::fromStdString("[VPN-NATIVE] state=" + s->status +
+                                                  " error=" + s->error.value_or("null"));
+      if (s->status == "connected") outcome->fillConnected();
+      if (s->status == "error") outcome->fillError(s->error.value_or("VPN connect failed"));
+    }
+  });
+
+  std::exception_ptr failure;
+  try {
+    debugLog("[VpnManager] connect server=" + serverId + " family=" + familyId +
+             " protocol=" + std::string(name(chosenProtocol)) + " config=" + maskCredentials(config));
+    if (!co_await requestPermission()) throw PermissionException(kPermissionRefused);
+
+    EncodableMap prepareArguments;
+    prepareArguments["config"] = config;
+    successValueOf(co_await callMethod(methods_, "prepareConfig", std::move(prepareArguments)),
+                   "prepareConfig", kMethodChannel);
+    co_await selectBackend(chosenFamily);
+
+    Json options = tunnelOptions.is_object() ? std::move(tunnelOptions) : Json::object();
+    options["protocol"] = std::string(name(chosenProtocol));
+    options["family"] = familyId;
+    EncodableMap startArguments;
+    startArguments["config"] = config;
+    startArguments["serverId"] = serverId;
+    startArguments["inboundTag"] = kInboundTag;
+    startArguments["options"] = toEncodable(options);
+    const EncodableValue started = successValueOf(
+        co_await callMethod(methods_, "startVpn", std::move(startArguments)), "startVpn",
+        kMethodChannel);
+    const bool accepted = started == EncodableValue("started") ||
+                          started == EncodableValue("ok") || started == EncodableValue(true);
+    if (!accepted) throw VpnException("启动失败: " + valueText(started));
+
+    // An error state alone does not end the wait: the host may still get through.
+    if (!outcome->connected())
+      co_await qCoro(outcome, &ConnectSlots::connectedFilled, settings_.connectWait);
+
+    if (outcome->connected()) {
+      VpnState::Changes changes;
+      changes.status = VpnStatus::connected;
+      changes.connectedTime = std::chrono::milliseconds(0);
+      changes.bytesIn = 0;
+      changes.bytesOut = 0;
+      changes.connectedSince = std::chrono::system_clock::now();
+      changes.clearError = true;
+      publish(state_.copyWith(changes));
+      if (chosenFamily == VpnProtocolFamily::xray) {
+        try {
+          co_await systemProxy_.enable();
+          systemProxyOn_ = true;
+        } catch (const std::exception& e) {
+          log(std::string("[VpnManager] SystemProxy.enable() failed: ") + e.what());
+        }
+      }
+      startDiagnostics("connected", familyId);
+    } else {
+      const MethodReply stopped = co_await callMethod(methods_, "stopVpn");
+      (void)stopped;  // the time-out is what gets reported
+      startDiagnostics(std::string("timeout: ") + kConnectTimedOut, familyId);
+      throw VpnException(kConnectTimedOut);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  removeListener(listenerId);
+  if (failure) {
+    // The host's own error text says more than the exception that ended the sequence.
+    const std::string message = outcome->error().value_or(describeException(failure));
+    VpnState::Changes changes;
+    changes.status = VpnStatus::error;
+    changes.errorMessage = message;
+    publish(state_.copyWith(changes));
+    startDiagnostics("failed: " + message, std::nullopt);
+  }
+  // Also after a failure: the first run then finds the status not connected and stops.
+  startProbeLoop();
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> VpnManager::disconnect() {
+  if (state_.status() != VpnStatus::connected && state_.status() != VpnStatus::connecting)
+    co_return;
+  stopProbeLoop();
+  {
+    VpnState::Changes changes;
+    changes.status = VpnStatus::disconnecting;
+    publish(state_.copyWith(changes));
+  }
+  if (systemProxyOn_) {
+    try {
+      co_await systemProxy_.disable();
+    } catch (const std::exception& e) {
+      log(std::string("[VpnManager] SystemProxy.disable() failed: ") + e.what());
+    }
+  }
+  const MethodReply stopped = co_await callMethod(methods_, "stopVpn");
+  if (!stopped.isSuccess()) log("[VpnManager] stop error: " + errorText(stopped));
+  systemProxyOn_ = false;
+  publish(VpnState());
+}
+
+void VpnManager::startDiagnostics(const std::string& outcome,
+                                  const std::optional<std::string>& family) {
+  const std::string node = state_.serverName().value_or("");
+  if (settings_.diagnostics) {
+    settings_.diagnostics(node, outcome, family);
+    return;
+  }
+  DiagLogSettings diag;
+  diag.probeHost = settings_.probe.host;
+  diag.probeUrl = settings_.probe.url;
+  runDiagnostics(std::make_shared<DiagLog>(std::move(diag)), node, outcome, family);
+}
+
+// ---- traffic -------------------------------------------------------------------------------
+
+void VpnManager::updateTrafficPolling() {
+  const bool wanted = state_.status() == VpnStatus::connected;
+  if (wanted && !trafficTimer_.isActive()) {
+    trafficTimer_.start(settings_.trafficInterval);
+  } else if (!wanted) {
+    trafficTimer_.stop();
+  }
+}
+
+QCoro::Task<void> VpnManager::pollTraffic() {
+  // A slow answer is not overtaken by the next tick.
+  if (pollingTraffic_) co_return;
+  pollingTraffic_ = true;
+  const MethodReply reply = co_await callMethod(methods_, "getTraffic");
+  pollingTraffic_ = false;
+  if (reply.isSuccess() && reply.value.isMap() && state_.status() == VpnStatus::connected)
+    applyTraffic(readTraffic(reply.value));
+}
+
+// ---- reachability probe ------------------------------------------------------------------
+
+void VpnManager::startProbeLoop() {
+  stopProbeLoop();
+  probeTimer_.setSingleShot(true);
+  probeTimer_.start(settings_.probeFirstDelay);
+}
+
+void VpnManager::stopProbeLoop() { probeTimer_.stop(); }
+
+QCoro::Task<void> VpnManager::probeTunnel() {
+  if (probing_) co_return;
+  if (state_.status() != VpnStatus::connected) {
+    stopProbeLoop();
+    co_return;
+  }
+  probing_ = true;
+  const TunnelProbeResult result =
+      co_await runTunnelProbe(settings_.probe, [this](const std::string& line) { log(line); });
+  probing_ = false;
+  VpnState::Changes changes;
+  if (result.reachable) {
+    if (state_.tunnelVerified() != true) log("[VPN-PROBE] tunnelVerified=true (Google reachable)");
+    changes.tunnelVerified = true;
+    changes.clearError = true;
+  } else {
+    log("[VPN-PROBE] FAIL: " + result.reason);
+    changes.tunnelVerified = false;
+    changes.errorMessage = "tunnel not reachable: " + result.reason;
+  }
+  publish(state_.copyWith(changes));
+}
+
+}  // namespace korvanta::app

@@ -1,0 +1,153 @@
+#pragma once
+// The app's single contact with the host's VPN service over "com.korvanta/vpn" and
+// "com.korvanta/vpn_events". It owns the connection state and publishes every change of it
+// in one place (`stateChanged`), turns host events into state changes, traffic samples and
+// run-log lines, runs the connect and disconnect sequences, polls the host's traffic
+// figures while connected, and checks through the tunnel that traffic really flows.
+//
+// Everything runs on the Qt event loop of the thread that owns the manager; the messenger
+// must deliver replies and events there (QtTaskRunner). Overlapping calls are refused by
+// status: `connect` while connecting or disconnecting throws, `disconnect` acts only from
+// connected or connecting.
+#include <QObject>
+#include <QTimer>
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/json.h"
+#include "app/services/outbound_interface.h"
+#include "app/services/system_proxy.h"
+#include "app/vpn/run_log.h"
+#include "app/vpn/tunnel_probe.h"
+#include "app/vpn/vpn_protocol.h"
+#include "app/vpn/vpn_state.h"
+#include "channel/binary_messenger.h"
+#include "channel/event_channel.h"
+#include "channel/method_channel.h"
+
+namespace korvanta::app {
+
+// Starts the post-connect diagnostics for (node name, outcome, family) without waiting.
+using DiagnosticsStarter = std::function<void(const std::string& node, const std::string& outcome,
+                                              const std::optional<std::string>& family)>;
+
+struct VpnManagerSettings {
+  // How long connect waits for the host's "connected" state event.
+  std::chrono::milliseconds connectWait{12000};
+  // Traffic figures are asked for ("getTraffic") this often while connected.
+  std::chrono::milliseconds trafficInterval{1000};
+  // The reachability probe: first run after this delay, then every period.
+  std::chrono::milliseconds probeFirstDelay{1500};
+  std::chrono::milliseconds probePeriod{5000};
+  TunnelProbeSettings probe;
+  std::size_t runLogCapacity = RunLog::kDefaultCapacity;
+  // Empty: a DiagLog report in the private folder, naming the probe host and URL.
+  DiagnosticsStarter diagnostics;
+};
+
+class VpnManager : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kMethodChannel = "com.korvanta/vpn";
+  static constexpr const char* kEventChannel = "com.korvanta/vpn_events";
+  static constexpr const char* kBusyMessage = "VPN 正在处理中，请稍候";
+  static constexpr const char* kPermissionRefused = "用户未授予 VPN 权限";
+
+  // `messenger` is the app's end of the channels and must outlive the manager; the manager
+  // must outlive the calls it has in flight (the process-wide one lives until exit).
+  explicit VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings = {},
+                      QObject* parent = nullptr);
+  ~VpnManager() override;
+
+  // The process-wide manager, created on first use over the messenger given to
+  // useMessenger (the host shell gives it at start-up); throws std::logic_error before.
+  static VpnManager& instance();
+  static void useMessenger(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings = {});
+
+  // (Re)subscribes to the host's event stream; the subscription lasts until dispose.
+  void init();
+  // Cancels the subscription and stops the timers.
+  void dispose();
+
+  const VpnState& state() const { return state_; }
+  const RunLog& runLog() const { return runLog_; }
+  bool systemProxyOn() const { return systemProxyOn_; }
+  OutboundInterface& outboundInterface() { return outboundInterface_; }
+
+  // Connects with an Xray configuration or an OpenVPN profile (`config`) and the tunnel
+  // options map. `protocol` defaults to vless; `family` to openvpn for the openvpn
+  // protocol, else xray. Completes once the host reported "connected"; throws
+  // VpnException / PermissionException / PlatformException otherwise (the state then
+  // shows `error`, except for the two refusals before anything starts).
+  QCoro::Task<void> connect(std::string config, Json tunnelOptions, std::string serverId,
+                            std::string serverName, std::optional<VpnProtocol> protocol = {},
+                            std::optional<VpnProtocolFamily> family = {});
+  // Restores the system proxy, stops the host and publishes the initial state. Never throws.
+  QCoro::Task<void> disconnect();
+
+  QCoro::Task<bool> requestPermission();
+  // Failures are ignored.
+  QCoro::Task<void> selectBackend(VpnProtocolFamily family);
+  // Whether the OpenVPN core is present; false on any failure.
+  QCoro::Task<bool> checkCore();
+
+  // One reachability run now (the probe loop runs the same): while connected, records
+  // the outcome in `tunnelVerified` / `errorMessage`; otherwise stops the loop.
+  QCoro::Task<void> probeTunnel();
+  bool probeLoopActive() const { return probeTimer_.isActive(); }
+
+  // Where the probe and the diagnostics look (tests point them at their own names).
+  void setProbeSettings(TunnelProbeSettings probe) { settings_.probe = std::move(probe); }
+  const TunnelProbeSettings& probeSettings() const { return settings_.probe; }
+
+ signals:
+  void stateChanged(const korvanta::app::VpnState& state);
+  void trafficSampled(const korvanta::app::VpnTraffic& traffic);
+  void logAppended(const QString& line);
+
+ private:
+  using EventListener = std::function<void(const korvanta::EncodableValue* event,
+                                           const std::string* streamError)>;
+
+  void publish(VpnState next);
+  void log(const std::string& line);
+  void debugLog(const std::string& line);
+
+  void onEvent(const korvanta::EncodableValue& event);
+  void onStreamError(const std::string& code, const std::string& message);
+  void applyTraffic(const VpnTraffic& traffic);
+  int addListener(EventListener listener);
+  void removeListener(int id);
+
+  void startDiagnostics(const std::string& outcome, const std::optional<std::string>& family);
+
+  void startProbeLoop();
+  void stopProbeLoop();
+
+  QCoro::Task<void> pollTraffic();
+  void updateTrafficPolling();
+
+  korvanta::MethodChannel methods_;
+  korvanta::EventChannel events_;
+  VpnManagerSettings settings_;
+  SystemProxy systemProxy_;
+  OutboundInterface outboundInterface_;
+  VpnState state_;
+  RunLog runLog_;
+  bool subscribed_ = false;
+  bool systemProxyOn_ = false;
+  bool probing_ = false;
+  bool pollingTraffic_ = false;
+  std::map<int, EventListener> listeners_;
+  int nextListenerId_ = 0;
+  QTimer probeTimer_;
+  QTimer trafficTimer_;
+};
+
+}  // namespace korvanta::app

@@ -1,0 +1,118 @@
+#pragma once
+// The real host VPN service on the in-memory OS layer, answering the app over an
+// in-process messenger pair whose two ends both run on the test's Qt event loop. Every
+// method the app calls is recorded in order.
+#include "runner/vpn/vpn_host.h"
+#include "tests/unit/host/vpn/vpn_test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/vpn/qt_task_runner.h"
+#include "channel/in_process_messenger.h"
+#include "channel/standard_method_codec.h"
+#include "tests/unit/app_qt/api/scripted_operator.h"
+
+namespace korvanta::app::test_support {
+
+// Runs the event loop until `condition` holds; false only when the generous deadline
+// passes first.
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > deadline.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// The host's end of the messenger, noting each method call before the host answers it.
+class RecordingMessenger final : public korvanta::BinaryMessenger {
+ public:
+  explicit RecordingMessenger(korvanta::BinaryMessenger& inner) : inner_(inner) {}
+
+  void send(const std::string& channel, korvanta::MessageBytes message,
+            korvanta::BinaryReply onReply) override {
+    inner_.send(channel, std::move(message), std::move(onReply));
+  }
+  void setMessageHandler(const std::string& channel,
+                         korvanta::BinaryMessageHandler handler) override {
+    if (!handler || channel != korvanta::VpnHost::kMethodChannel) {
+      inner_.setMessageHandler(channel, std::move(handler));
+      return;
+    }
+    inner_.setMessageHandler(channel, [this, handler](const korvanta::MessageBytes& message,
+                                                      korvanta::BinaryReply reply) {
+      const auto call = korvanta::StandardMethodCodec::decodeMethodCall(message);
+      if (call) calls.push_back(call.value());
+      handler(message, std::move(reply));
+    });
+  }
+
+  std::vector<std::string> methods() const {
+    std::vector<std::string> out;
+    for (const auto& call : calls) out.push_back(call.method);
+    return out;
+  }
+  const korvanta::MethodCall* last(const std::string& method) const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->method == method) return &*it;
+    return nullptr;
+  }
+
+  std::vector<korvanta::MethodCall> calls;
+
+ private:
+  korvanta::BinaryMessenger& inner_;
+};
+
+struct VpnPeer {
+  VpnPeer() {
+    ensureCoreApplication();
+    settings.xrayCoreFolder = temp.path() / "xray-core";
+    settings.openVpnCoreFolder = temp.path() / "openvpn-core";
+    settings.tunDevice = temp.path() / "net-tun";
+    settings.privateFolder = temp.path() / "private";
+    settings.probeHost = "probe.example";
+    settings.xrayTimings = korvanta::vpn_test::fastTimings();
+    // The first health check decides: resolving reports "connected" at once; otherwise
+    // nothing more happens.
+    settings.xrayTimings.fastProbePeriodMs = korvanta::vpn_test::kNever;
+    settings.xrayTimings.healthPeriodMs = korvanta::vpn_test::kNever;
+    os.nameResolver.setDefault(true);
+    korvanta::vpn_test::touchFile(settings.xrayCoreFolder / "xray");
+    korvanta::vpn_test::touchFile(settings.tunDevice);
+    os.netConfig.createLink("korvanta", "tun");
+  }
+  ~VpnPeer() {
+    host.reset();
+    QCoreApplication::processEvents();
+  }
+
+  korvanta::VpnHost& start() {
+    host = std::make_unique<korvanta::VpnHost>(os, hostRunner, settings);
+    host->RegisterVpnChannels(recorder);
+    return *host;
+  }
+
+  korvanta::vpn_test::TempFolder temp;
+  korvanta::vpn_test::FakeOs os;
+  korvanta::VpnHostSettings settings;
+  std::shared_ptr<QtTaskRunner> appRunner = std::make_shared<QtTaskRunner>();
+  std::shared_ptr<QtTaskRunner> hostRunner = std::make_shared<QtTaskRunner>();
+  korvanta::InProcessMessenger::Pair ends =
+      korvanta::InProcessMessenger::createPair(appRunner, hostRunner);
+  RecordingMessenger recorder{*ends.host};
+  std::unique_ptr<korvanta::VpnHost> host;
+};
+
+}  // namespace korvanta::app::test_support
