@@ -132,6 +132,10 @@ std::optional<AuthSession> LocalStorage::loadSession() const {
   return session;
 }
 
+std::optional<AuthSession> LocalStorage::loadSessionRecord() const {
+  return decodeRecord<AuthSession>(store(), kSessionKey);
+}
+
 std::optional<UserProfile> LocalStorage::loadUser() const {
   return decodeRecord<UserProfile>(store(), kUserKey);
 }

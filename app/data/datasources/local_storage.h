@@ -58,6 +58,9 @@ class LocalStorage {
   std::vector<Subscription> loadSubscriptions() const;
   AppSettings loadSettings() const;
   std::optional<AuthSession> loadSession() const;  // none when token or username is empty
+  // The decoded "auth_session" record even when its token is empty (the token may be kept
+  // in the credential store); none when absent or undecodable.
+  std::optional<AuthSession> loadSessionRecord() const;
   std::optional<UserProfile> loadUser() const;
   std::vector<ServerTraffic> loadServerTraffic() const;
   std::vector<TrafficRecord> loadTrafficHistory() const;

@@ -1,0 +1,73 @@
+#pragma once
+// The one notion of "signed in": a profile with a non-empty token, or nothing. Sign-in,
+// registration, start-up verification and sign-out change it; after each successful
+// sign-in the account's personal subscription is installed as local nodes.
+#include <QCoroTask>
+#include <QObject>
+#include <optional>
+#include <string>
+
+#include "app/data/datasources/auth_api.h"
+#include "app/data/datasources/local_storage.h"
+#include "app/data/datasources/session_token_store.h"
+#include "app/data/models/auth_session.h"
+#include "app/data/models/user_profile.h"
+#include "app/data/repositories/server_list_notifier.h"
+
+namespace korvanta::app {
+
+class AuthNotifier : public QObject {
+  Q_OBJECT
+
+ public:
+  // Name of the subscription that provisioning owns.
+  static constexpr const char* kOfficialSubscriptionName = "Korvanta 官方节点";
+  static constexpr const char* kSignInFirstMessage = "请先登录";
+
+  // Starts from the stored session (see _bootstrap). Every reference must outlive the
+  // notifier; `sessions` must have been init()ed for a token kept in the credential store.
+  AuthNotifier(AuthApi& api, SessionTokenStore& sessions, ServerListNotifier& servers,
+               LocalStorage& storage = LocalStorage::instance(), QObject* parent = nullptr);
+
+  const std::optional<UserProfile>& state() const { return state_; }
+  // The profile's token; empty when signed out.
+  std::string token() const;
+
+  // Re-validates the stored session against the API; keeps the stored profile when the
+  // API cannot be reached and signs out when the session has expired. Never throws.
+  QCoro::Task<> verifyOnStartup();
+  QCoro::Task<> login(std::string username, std::string password);
+  QCoro::Task<> registerAccount(std::string username, std::string password, std::string email);
+  // Never throws.
+  QCoro::Task<> logout();
+  QCoro::Task<> refreshMembership();
+
+  // Node provisioning from the account's subscription link.
+  QCoro::Task<> provisionAfterLogin();
+  // True when the official subscription was installed again; never throws.
+  QCoro::Task<bool> reprovisionNodes();
+  QCoro::Task<std::string> mySubscriptionLink();
+
+  // Internal steps, public for the servers screen and tests.
+  QCoro::Task<> _installAutoSubscription(std::string username, std::string link);
+  QCoro::Task<> _selectFastestNode();
+  bool _hasManualSelection() const;
+
+ signals:
+  void stateChanged();
+
+ private:
+  std::optional<UserProfile> _bootstrap() const;
+  QCoro::Task<> _applySession(AuthSession session);
+  std::string _requireToken() const;
+  void _handleSessionExpired();
+  void publish(std::optional<UserProfile> profile);
+
+  AuthApi& api_;
+  SessionTokenStore& sessions_;
+  ServerListNotifier& servers_;
+  LocalStorage& storage_;
+  std::optional<UserProfile> state_;
+};
+
+}  // namespace korvanta::app
