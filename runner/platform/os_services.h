@@ -33,4 +33,8 @@ struct SystemServiceSettings {
 
 std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& settings);
 
+// A resolver of its own over `resolvConfPath`, for callers that resolve from other threads
+// or outlive the services object.
+std::unique_ptr<NameResolver> createSystemNameResolver(const std::filesystem::path& resolvConfPath);
+
 }  // namespace korvanta

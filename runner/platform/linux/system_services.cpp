@@ -35,4 +35,8 @@ std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& se
   return std::make_unique<LinuxOsServices>(settings);
 }
 
+std::unique_ptr<NameResolver> createSystemNameResolver(const std::filesystem::path& resolvConfPath) {
+  return std::make_unique<CaresNameResolver>(resolvConfPath);
+}
+
 }  // namespace korvanta

@@ -1,0 +1,171 @@
+#include "app/core/provider_container.h"
+
+#include "app/core/app_constants.h"
+#include "app/data/datasources/auth_api.h"
+#include "app/data/datasources/credential_store.h"
+#include "app/data/datasources/session_token_store.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/daily_prize_notifier.h"
+#include "app/data/repositories/daily_prize_rolling_notifier.h"
+#include "app/data/repositories/messages_list_notifier.h"
+#include "app/data/repositories/referral_rewards_notifier.h"
+#include "app/data/repositories/referral_summary_notifier.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+#include "app/data/repositories/subscription_list_notifier.h"
+#include "app/data/repositories/traffic_notifiers.h"
+#include "app/data/repositories/unread_count_notifier.h"
+#include "app/services/connect_orchestrator.h"
+#include "app/services/traffic_recorder.h"
+#include "app/services/tray_service.h"
+
+namespace korvanta::app {
+namespace {
+
+ProviderContainer* globalContainer = nullptr;
+
+}  // namespace
+
+ProviderContainer::ProviderContainer(korvanta::BinaryMessenger& messenger,
+                                     ProviderSettings settings, LocalStorage& storage,
+                                     QObject* parent)
+    : QObject(parent), messenger_(messenger), settings_(std::move(settings)), storage_(storage) {}
+
+ProviderContainer::~ProviderContainer() {
+  if (globalContainer == this) globalContainer = nullptr;
+  // Users first, then what they use (members go in reverse declaration order anyway; the
+  // manager is disposed explicitly so no event reaches a half-destroyed container).
+  trafficRecorder_.reset();
+  orchestrator_.reset();
+  if (vpnManager_) vpnManager_->dispose();
+}
+
+ProviderContainer* ProviderContainer::global() { return globalContainer; }
+void ProviderContainer::setGlobal(ProviderContainer* container) { globalContainer = container; }
+
+AuthApi& ProviderContainer::authApi() {
+  return lazy(authApi_, [&] {
+    const std::string base =
+        settings_.apiBaseUrl.empty() ? AppConstants::effectiveApiBaseUrl() : settings_.apiBaseUrl;
+    return std::make_unique<AuthApi>(base, settings_.apiTimeouts);
+  });
+}
+
+SessionTokenStore& ProviderContainer::sessions() {
+  return lazy(sessions_, [&] {
+    if (!credentials_) {
+      credentials_ = settings_.credentialStore
+                         ? settings_.credentialStore()
+                         : std::make_unique<KeychainCredentialStore>(
+                               QString::fromStdString(settings_.credentialService));
+    }
+    return std::make_unique<SessionTokenStore>(storage_, *credentials_);
+  });
+}
+
+AuthNotifier& ProviderContainer::auth() {
+  return lazy(auth_, [&] {
+    return std::make_unique<AuthNotifier>(authApi(), sessions(), serverList(), storage_);
+  });
+}
+
+SettingsNotifier& ProviderContainer::settings() {
+  return lazy(settingsNotifier_, [&] { return std::make_unique<SettingsNotifier>(storage_); });
+}
+
+ServerListNotifier& ProviderContainer::serverList() {
+  return lazy(serverList_, [&] { return std::make_unique<ServerListNotifier>(storage_); });
+}
+
+SelectedServer& ProviderContainer::selectedServer() {
+  return lazy(selectedServer_,
+              [&] { return std::make_unique<SelectedServer>(settings(), serverList()); });
+}
+
+SubscriptionListNotifier& ProviderContainer::subscriptionList() {
+  return lazy(subscriptionList_,
+              [&] { return std::make_unique<SubscriptionListNotifier>(storage_); });
+}
+
+ServerTrafficNotifier& ProviderContainer::serverTraffic() {
+  return lazy(serverTraffic_, [&] { return std::make_unique<ServerTrafficNotifier>(storage_); });
+}
+
+TrafficNotifier& ProviderContainer::trafficHistory() {
+  return lazy(trafficHistory_, [&] { return std::make_unique<TrafficNotifier>(storage_); });
+}
+
+UnreadCountNotifier& ProviderContainer::unreadCount() {
+  return lazy(unreadCount_, [&] {
+    return std::make_unique<UnreadCountNotifier>(auth(), authApi(), settings_.unreadPollInterval);
+  });
+}
+
+MessagesListNotifier& ProviderContainer::messagesList() {
+  return lazy(messagesList_, [&] {
+    return std::make_unique<MessagesListNotifier>(auth(), authApi(), unreadCount());
+  });
+}
+
+DailyPrizeRollingNotifier& ProviderContainer::dailyPrizeRolling() {
+  return lazy(dailyPrizeRolling_, [] { return std::make_unique<DailyPrizeRollingNotifier>(); });
+}
+
+DailyPrizeNotifier& ProviderContainer::dailyPrize() {
+  return lazy(dailyPrize_, [&] {
+    return std::make_unique<DailyPrizeNotifier>(auth(), authApi(), dailyPrizeRolling());
+  });
+}
+
+ReferralSummaryNotifier& ProviderContainer::referral() {
+  return lazy(referral_,
+              [&] { return std::make_unique<ReferralSummaryNotifier>(auth(), authApi()); });
+}
+
+ReferralRewardsNotifier& ProviderContainer::referralRewards() {
+  return lazy(referralRewards_,
+              [&] { return std::make_unique<ReferralRewardsNotifier>(auth(), authApi()); });
+}
+
+VpnManager& ProviderContainer::vpnManager() {
+  return lazy(vpnManager_, [&] {
+    auto manager = std::make_unique<VpnManager>(messenger_, settings_.vpn);
+    manager->init();
+    return manager;
+  });
+}
+
+TrayService& ProviderContainer::trayService() {
+  return lazy(trayService_, [&] { return std::make_unique<TrayService>(messenger_); });
+}
+
+ConnectOrchestrator& ProviderContainer::connectOrchestrator() {
+  return lazy(orchestrator_, [&] {
+    ConnectInputs inputs;
+    inputs.selectedNode = [this] { return selectedServer().value(); };
+    inputs.settings = [this] { return settings().state(); };
+    inputs.profile = [this] { return auth().state(); };
+    return std::make_unique<ConnectOrchestrator>(vpnManager(), std::move(inputs));
+  });
+}
+
+void ProviderContainer::bindAppListeners() {
+  if (listenersBound_) return;
+  listenersBound_ = true;
+  TrayService& tray = trayService();
+  connect(&vpnManager(), &VpnManager::stateChanged, this,
+          [&tray](const VpnState& state) { tray.setVpnState(state.status()); });
+  // Changes only: the profile present at this moment does not start the poller.
+  connect(&auth(), &AuthNotifier::stateChanged, this, [this] {
+    const auto& profile = auth().state();
+    if (!profile || !profile->token || profile->token->empty())
+      unreadCount().stopPolling();
+    else
+      unreadCount().startPolling();
+  });
+  trafficRecorder_ =
+      std::make_unique<TrafficRecorder>(vpnManager(), trafficHistory(), serverTraffic());
+}
+
+}  // namespace korvanta::app

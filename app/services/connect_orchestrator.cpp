@@ -1,0 +1,144 @@
+#include "app/services/connect_orchestrator.h"
+
+#include <QDebug>
+
+#include "app/core/app_exception.h"
+#include "app/vpn/connect_plan.h"
+#include "app/vpn/credential_mask.h"
+#include "app/vpn/openvpn_profile.h"
+#include "app/vpn/vpn_manager.h"
+#include "app/vpn/xray_config.h"
+
+namespace korvanta::app {
+namespace {
+
+bool isBusy(VpnStatus status) {
+  return status == VpnStatus::connected || status == VpnStatus::connecting;
+}
+
+bool profileBlocks(const std::optional<UserProfile>& profile) {
+  return profile && !profile->canConnect();
+}
+
+std::string outboundKeys(const Json& outbound) {
+  std::string keys = "[";
+  if (outbound.is_object()) {
+    bool first = true;
+    for (const auto& item : outbound.items()) {
+      if (!first) keys += ", ";
+      keys += item.key();
+      first = false;
+    }
+  }
+  return keys + "]";
+}
+
+void debugLine(const std::string& line) { qDebug().noquote() << QString::fromStdString(line); }
+
+// The configuration shows a node's credentials, so the debug lines print it masked.
+void tracePlan(const ServerNode& node, const ConnectPlan& plan) {
+  debugLine("node=\"" + node.remark + "\" family=" + std::string(id(plan.family)) +
+            " outboundKeys=" + outboundKeys(node.outbound) +
+            " config=" + std::to_string(plan.config.size()) + "ch");
+  if (plan.family == VpnProtocolFamily::xray) {
+    try {
+      const Json config = Json::parse(plan.config);
+      for (const auto& inbound : config.value("inbounds", Json::array()))
+        if (inbound.value("protocol", "") == "tun")
+          debugLine("tunnel: " + inbound.value("settings", Json::object()).dump());
+    } catch (const Json::exception&) {
+    }
+    debugLine("xray config: " + maskCredentials(plan.config));
+  } else {
+    debugLine("openvpn config: " + openVpnConfigDigest(plan.config));
+  }
+}
+
+}  // namespace
+
+ConnectOrchestrator::ConnectOrchestrator(VpnManager& manager, ConnectInputs inputs)
+    : manager_(manager), inputs_(std::move(inputs)) {}
+
+QCoro::Task<void> ConnectOrchestrator::connectWithPlan(const ServerNode& node,
+                                                       const AppSettings& settings) {
+  const std::optional<std::string> outbound = co_await manager_.outboundInterface().detect();
+  const ConnectPlan plan = buildConnectPlan(node.protocol, node.outbound, settings, outbound);
+  tracePlan(node, plan);
+  co_await manager_.connect(plan.config, plan.options, node.id, node.remark, node.protocol,
+                            plan.family);
+}
+
+QCoro::Task<ConnectOutcome> ConnectOrchestrator::toggleFromButton() {
+  if (isBusy(manager_.state().status())) {
+    co_await manager_.disconnect();
+    co_return ConnectOutcome{};
+  }
+  if (profileBlocks(inputs_.profile()))
+    co_return ConnectOutcome{kMembershipRequired, ConnectOutcome::kDefaultNoticeDuration,
+                             "/membership", true};
+  const std::optional<ServerNode> node = inputs_.selectedNode();
+  if (!node)
+    co_return ConnectOutcome{kNoNodeYet, ConnectOutcome::kDefaultNoticeDuration, "/servers",
+                             false};
+
+  std::optional<std::string> failure;
+  try {
+    co_await connectWithPlan(*node, inputs_.settings());
+  } catch (const AppException& e) {
+    failure = e.toString();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (failure) {
+    ConnectOutcome outcome;
+    outcome.notice = kConnectFailedPrefix + *failure;
+    co_return outcome;
+  }
+  co_return ConnectOutcome{};
+}
+
+QCoro::Task<ConnectOutcome> ConnectOrchestrator::toggleFromTray(bool wantConnect) {
+  const bool busy = isBusy(manager_.state().status());
+  if (!wantConnect) {
+    if (busy) co_await manager_.disconnect();
+    co_return ConnectOutcome{};
+  }
+  if (busy) co_return ConnectOutcome{};
+  const std::optional<ServerNode> node = inputs_.selectedNode();
+  ConnectOutcome outcome;
+  outcome.noticeDuration = std::chrono::milliseconds(0);
+  if (!node) {
+    outcome.route = "/";
+    co_return outcome;
+  }
+  if (profileBlocks(inputs_.profile())) {
+    outcome.route = "/membership";
+    outcome.pushRoute = true;
+    co_return outcome;
+  }
+  try {
+    const AppSettings settings = inputs_.settings();
+    const std::string config = buildTrayXrayConfig(node->outbound, settings.bypassLan, settings.dns);
+    co_await manager_.connect(config, Json::object(), node->id, node->remark);
+  } catch (const std::exception& e) {
+    debugLine(std::string("tray connect failed: ") + e.what());
+  }
+  co_return ConnectOutcome{};
+}
+
+QCoro::Task<bool> ConnectOrchestrator::autoConnectAtStartup() {
+  const AppSettings settings = inputs_.settings();
+  if (!settings.autoConnect || manager_.state().status() != VpnStatus::disconnected) co_return false;
+  if (profileBlocks(inputs_.profile())) co_return false;
+  const std::optional<ServerNode> node = inputs_.selectedNode();
+  if (!node) co_return false;
+  try {
+    co_await connectWithPlan(*node, settings);
+    co_return true;
+  } catch (const std::exception& e) {
+    debugLine(std::string("auto-connect failed: ") + e.what());
+  }
+  co_return false;
+}
+
+}  // namespace korvanta::app

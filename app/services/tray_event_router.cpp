@@ -1,0 +1,65 @@
+#include "app/services/tray_event_router.h"
+
+#include <QCoroTask>
+
+namespace korvanta::app {
+namespace {
+
+// Starts a task without waiting for it; its failures have been handled inside.
+template <typename T>
+void detach(QCoro::Task<T> task) {
+  [](QCoro::Task<T> t) -> QCoro::Task<void> { co_await t; }(std::move(task));
+}
+
+bool mountedOf(const TrayWindowContext& window) { return window.mounted && window.mounted(); }
+
+}  // namespace
+
+TrayEventRouter::TrayEventRouter(TrayService& tray, ConnectOrchestrator& orchestrator,
+                                 TrayWindowContext window)
+    : tray_(tray),
+      orchestrator_(orchestrator),
+      window_(std::move(window)),
+      alive_(std::make_shared<TrayEventRouter*>(this)) {}
+
+TrayEventRouter::~TrayEventRouter() {
+  *alive_ = nullptr;
+  unbind();
+}
+
+void TrayEventRouter::bind() {
+  std::weak_ptr<TrayEventRouter*> alive = alive_;
+  tray_.channel().setMethodCallHandler(
+      [alive](const korvanta::MethodCall& call, korvanta::MethodResult result) {
+        result.success();
+        const auto router = alive.lock();
+        if (router && *router) (*router)->handle(call.method);
+      });
+}
+
+void TrayEventRouter::unbind() { tray_.channel().setMethodCallHandler(nullptr); }
+
+void TrayEventRouter::apply(const ConnectOutcome& outcome) {
+  if (outcome.route && mountedOf(window_) && window_.openRoute)
+    window_.openRoute(*outcome.route, outcome.pushRoute);
+}
+
+void TrayEventRouter::handle(const std::string& method) {
+  if (method == "onShowRequested") {
+    if (mountedOf(window_) && window_.openRoute) window_.openRoute("/", false);
+  } else if (method == "onConnectRequested" || method == "onDisconnectRequested") {
+    const bool wantConnect = method == "onConnectRequested";
+    std::weak_ptr<TrayEventRouter*> alive = alive_;
+    detach([](std::weak_ptr<TrayEventRouter*> alive, bool wantConnect) -> QCoro::Task<void> {
+      const auto router = alive.lock();
+      if (!router || !*router) co_return;
+      ConnectOrchestrator& orchestrator = (*router)->orchestrator_;
+      const ConnectOutcome outcome = co_await orchestrator.toggleFromTray(wantConnect);
+      if (*router) (*router)->apply(outcome);
+    }(alive, wantConnect));
+  } else if (method == "onQuitRequested") {
+    detach(tray_.quitApp());
+  }
+}
+
+}  // namespace korvanta::app

@@ -1,0 +1,145 @@
+// The provider container's wiring against the dev operator server and the host service on
+// the fake OS layer.
+#include "tests/unit/app_qt/vpn/vpn_peer.h"
+
+#include "app/core/provider_container.h"
+
+#include <gtest/gtest.h>
+
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+#include "app/data/repositories/traffic_notifiers.h"
+#include "app/data/repositories/unread_count_notifier.h"
+#include "app/services/traffic_recorder.h"
+#include "tests/unit/app_qt/account/account_fixture.h"
+
+namespace korvanta::app {
+namespace {
+
+using test_support::await;
+using test_support::waitFor;
+
+ServerNode node(const std::string& id) {
+  ServerNode n;
+  n.id = id;
+  n.remark = "node " + id;
+  n.address = "203.0.113.1";
+  n.port = 443;
+  return n;
+}
+
+TEST(SelectedServerOf, StoredIdWinsOnlyWhenTheNodeIsStillListed) {
+  const std::vector<ServerNode> nodes{node("a"), node("b")};
+  struct Case {
+    const char* name;
+    std::optional<std::string> id;
+    std::vector<ServerNode> nodes;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"listed id", "b", nodes, "b"},
+      {"unknown id gives the first node", "gone", nodes, "a"},
+      {"empty id gives the first node", "", nodes, "a"},
+      {"no id gives the first node", std::nullopt, nodes, "a"},
+      {"empty list gives none even with an id", "a", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppSettings settings;
+    settings.selectedServerId = c.id;
+    const auto selected = selectedServerOf(settings, c.nodes);
+    EXPECT_EQ(selected ? std::optional(selected->id) : std::nullopt, c.expected);
+  }
+}
+
+class ProviderContainerTest : public ::testing::Test {
+ protected:
+  ProviderContainerTest() {
+    peer.start();
+    storage.init(dir.path() / "preferences.json");
+    ProviderSettings settings;
+    settings.apiBaseUrl = server.baseUrl();
+    settings.credentialStore = [] {
+      return std::make_unique<test_support::MemoryCredentialStore>();
+    };
+    settings.unreadPollInterval = std::chrono::hours(1);
+    settings.vpn.probeFirstDelay = std::chrono::hours(1);
+    settings.vpn.trafficInterval = std::chrono::hours(1);
+    settings.vpn.diagnostics = [](const std::string&, const std::string&,
+                                  const std::optional<std::string>&) {};
+    container = std::make_unique<ProviderContainer>(*peer.ends.app, std::move(settings), storage);
+  }
+  ~ProviderContainerTest() override {
+    container.reset();
+    QCoreApplication::processEvents();
+  }
+
+  test_support::VpnPeer peer;
+  korvanta::test_support::TempDir dir{"korvanta-container-"};
+  test_support::OperatorProcess server{dir.path() / "operator.json"};
+  LocalStorage storage;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(ProviderContainerTest, HoldersAreMadeOnceAndSharedByTheirUsers) {
+  EXPECT_EQ(&container->auth(), &container->auth());
+  EXPECT_EQ(&container->serverList(), &container->serverList());
+  EXPECT_EQ(&container->vpnManager(), &container->vpnManager());
+}
+
+TEST_F(ProviderContainerTest, UnreadPollerFollowsSignInAndSignOut) {
+  ASSERT_TRUE(server.running());
+  container->bindAppListeners();
+  UnreadCountNotifier& unread = container->unreadCount();
+  EXPECT_FALSE(unread.isPolling());
+
+  await(container->auth().login("demo", server.demoPassword()));
+  EXPECT_TRUE(unread.isPolling());
+
+  await(container->auth().logout());
+  EXPECT_FALSE(unread.isPolling());
+}
+
+TEST_F(ProviderContainerTest, SelectedServerFollowsTheSettingsAndTheList) {
+  storage.saveServers({node("a"), node("b")});
+  container->serverList().refresh();
+  SelectedServer& selected = container->selectedServer();
+  ASSERT_TRUE(selected.value());
+  EXPECT_EQ(selected.value()->id, "a");
+
+  int changes = 0;
+  QObject::connect(&selected, &SelectedServer::changed, [&] { ++changes; });
+  container->settings().selectServer("b");
+  EXPECT_EQ(selected.value()->id, "b");
+  storage.saveServers({node("a")});
+  container->serverList().refresh();
+  EXPECT_EQ(selected.value()->id, "a");
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ProviderContainerTest, FinishedConnectionIsRecordedOnceWithItsLastFigures) {
+  TrafficRecorder recorder(container->vpnManager(), container->trafficHistory(),
+                           container->serverTraffic());
+  const VpnState connected = VpnState().copyWith(
+      {.status = VpnStatus::connected, .bytesIn = 100, .bytesOut = 10, .serverId = "a",
+       .serverName = "东京 01"});
+  recorder.onState(connected);
+  recorder.onState(connected.copyWith({.bytesIn = 500, .bytesOut = 50}));
+  recorder.onState(VpnState().copyWith({.status = VpnStatus::disconnecting}));
+  recorder.onState(VpnState());  // the initial state after the disconnect
+
+  ASSERT_EQ(container->serverTraffic().state().size(), 1u);
+  const ServerTraffic& totals = container->serverTraffic().state()[0];
+  EXPECT_EQ(totals.serverId, "a");
+  EXPECT_EQ(totals.serverRemark, "东京 01");
+  EXPECT_EQ(totals.totalIn, 500);
+  EXPECT_EQ(totals.totalOut, 50);
+  ASSERT_EQ(container->trafficHistory().state().size(), 1u);
+  EXPECT_EQ(container->trafficHistory().state()[0].bytesIn, 500);
+  // What a later run reads back.
+  EXPECT_EQ(storage.loadServerTraffic(), container->serverTraffic().state());
+}
+
+}  // namespace
+}  // namespace korvanta::app
