@@ -19,4 +19,25 @@ struct XrayConfigOptions {
 };
 int runXrayConfig(const XrayConfigOptions& options);
 
+// Account and node commands over the app module; state lives under KORVANTA_HOME when set.
+int runLogin(const std::string& username, bool passwordFromStdin);
+int runLogout();
+int runStatus();
+int runNodes();
+int runPing(bool all, const std::optional<std::string>& nodeId);
+int runSubscriptionList();
+int runSubscriptionAdd(const std::string& url, const std::string& name,
+                       const std::string& userAgent);
+int runSubscriptionRefresh(const std::string& id);
+int runSubscriptionRemove(const std::string& id);
+
+struct ConnectOptions {
+  std::optional<std::string> nodeId;
+  std::string coreDir;
+  std::string probeHost;
+  std::string probeUrl;
+  std::string resolvConf = "/etc/resolv.conf";
+};
+int runConnect(const ConnectOptions& options);
+
 }  // namespace korvanta::cli

@@ -9,9 +9,10 @@
 using namespace korvanta::cli;
 
 int main(int argc, char** argv) {
-  CLI::App app{"Korvanta command-line tool: reads share links and subscriptions, builds core "
-               "configurations.\nExit codes: 0 success, 1 the input gave nothing usable, 2 bad "
-               "usage."};
+  CLI::App app{"Korvanta command-line tool: signs in, manages nodes and subscriptions, connects; "
+               "reads share links and builds core configurations.\nState lives under "
+               "KORVANTA_HOME when set; KORVANTA_API_BASE_URL names the operator.\nExit codes: 0 "
+               "success, 1 the input gave nothing usable or the action failed, 2 bad usage."};
   app.require_subcommand(1);
   std::string file;
 
@@ -40,6 +41,48 @@ int main(int argc, char** argv) {
       "regions", "Show the servers of a subscription grouped by continent and country");
   regions->add_option("FILE", file, "subscription body; standard input when absent");
 
+  std::string username;
+  bool passwordStdin = false;
+  auto* login = app.add_subcommand("login", "Sign in to the operator and install the account's nodes");
+  login->add_option("USER", username, "user name")->required();
+  login->add_flag("--password-stdin", passwordStdin,
+                  "read the password from standard input instead of prompting");
+  auto* logout = app.add_subcommand("logout", "Sign out");
+  auto* status = app.add_subcommand("status", "Show the account and the node selection");
+  auto* nodes = app.add_subcommand("nodes", "List the stored nodes (* marks the selected one)");
+
+  bool pingAllNodes = false;
+  std::optional<std::string> nodeId;
+  auto* ping = app.add_subcommand("ping", "Measure the latency of the selected node, or of all");
+  ping->add_flag("--all", pingAllNodes, "measure every node");
+  ping->add_option("--node", nodeId, "node id instead of the selected node");
+
+  auto* subscription = app.add_subcommand("subscription", "Manage subscriptions");
+  subscription->require_subcommand(1);
+  std::string subscriptionUrl, subscriptionName, userAgent, subscriptionId;
+  auto* subAdd = subscription->add_subcommand("add", "Add a subscription and fetch its nodes");
+  subAdd->add_option("URL", subscriptionUrl, "address, or share links inline")->required();
+  subAdd->add_option("--name", subscriptionName, "display name");
+  subAdd->add_option("--user-agent", userAgent, "User-Agent sent when fetching");
+  auto* subRefresh = subscription->add_subcommand("refresh", "Fetch a subscription's nodes again");
+  subRefresh->add_option("ID", subscriptionId, "subscription id")->required();
+  auto* subRemove = subscription->add_subcommand("remove", "Delete a subscription and its nodes");
+  subRemove->add_option("ID", subscriptionId, "subscription id")->required();
+  auto* subList = subscription->add_subcommand("list", "List the subscriptions");
+
+  ConnectOptions connectOptions;
+  auto* connect = app.add_subcommand(
+      "connect", "Connect through the selected node until interrupted (needs root)");
+  connect->add_option("--node", connectOptions.nodeId, "node id instead of the selected node");
+  connect->add_option("--core-dir", connectOptions.coreDir,
+                      "folder of the xray core (default: KORVANTA_CORE_DIR, else this program's)");
+  connect->add_option("--probe-host", connectOptions.probeHost,
+                      "host name whose resolution proves the tunnel works");
+  connect->add_option("--probe-url", connectOptions.probeUrl, "URL the diagnostics fetch");
+  connect->add_option("--resolv-conf", connectOptions.resolvConf,
+                      "resolver file switched to the tunnel's DNS when systemd-resolved is not "
+                      "running (default /etc/resolv.conf)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -55,6 +98,16 @@ int main(int argc, char** argv) {
   if (*uri) return runUri(file);
   if (*digest) return runOvpnDigest(file);
   if (*regions) return runRegions(file);
+  if (*login) return runLogin(username, passwordStdin);
+  if (*logout) return runLogout();
+  if (*status) return runStatus();
+  if (*nodes) return runNodes();
+  if (*ping) return runPing(pingAllNodes, nodeId);
+  if (*subAdd) return runSubscriptionAdd(subscriptionUrl, subscriptionName, userAgent);
+  if (*subRefresh) return runSubscriptionRefresh(subscriptionId);
+  if (*subRemove) return runSubscriptionRemove(subscriptionId);
+  if (*subList) return runSubscriptionList();
+  if (*connect) return runConnect(connectOptions);
   if (*config) {
     if (!bypassLan.empty()) xray.bypassLan = bypassLan == "true";
     return runXrayConfig(xray);

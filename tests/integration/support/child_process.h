@@ -195,6 +195,18 @@ class ChildProcess {
     return !status_;
   }
 
+  // Sends `signal` while the child runs.
+  void sendSignal(int signal) {
+    if (!status_ && pid_ > 0) ::kill(pid_, signal);
+  }
+
+  // Waits up to `limit` for the child to end and gives its wait status; none if it still
+  // runs then.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit) {
+    if (!status_ && pid_ > 0) status_ = detail::waitForExit(pid_, limit);
+    return status_;
+  }
+
   // SIGTERM, then SIGKILL after a short grace; always reaps. Safe to call twice.
   void stop() {
     if (status_ || pid_ <= 0) return;

@@ -110,10 +110,12 @@ class NetworkNamespace {
 
 class ScopedNamespaceEntry {
  public:
-  explicit ScopedNamespaceEntry(const NetworkNamespace& ns) {
+  explicit ScopedNamespaceEntry(const NetworkNamespace& ns) : ScopedNamespaceEntry(ns.name()) {}
+  // Any namespace named under /run/netns, e.g. the peer side.
+  explicit ScopedNamespaceEntry(const std::string& name) {
     original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     if (original_ < 0) throw std::system_error(errno, std::generic_category(), "open own netns");
-    const std::string path = "/run/netns/" + ns.name();
+    const std::string path = "/run/netns/" + name;
     const int target = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (target < 0) {
       ::close(original_);

@@ -21,22 +21,13 @@
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/task_runner.h"
-#include "runner/platform/os_services.h"
 #include "runner/vpn/vpn_host.h"
-#include "tests/netns/support/network_namespace.h"
+#include "tests/netns/support/host_sandbox.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/temp_dir.h"
 
 namespace korvanta::test {
 
-using test_support::TempDir;
-using test_support::readFile;
-using test_support::writeFile;
 using Clock = std::chrono::steady_clock;
-
-inline std::filesystem::path standInCore() {
-  return std::filesystem::path(KORVANTA_BINARY_DIR) / "tools" / "xray-standin";
-}
 
 // A Trojan node on the far side of the namespace's physical link; its configuration is
 // what the connect button builds.
@@ -50,32 +41,14 @@ inline app::ConnectPlan standardPlan(const std::string& outboundInterface = "upl
 
 class VpnHostHarness {
  public:
-  static constexpr const char* kProbeHost = "probe.korvanta.test";
-  static constexpr const char* kOriginalResolvConf = "nameserver 192.0.2.53\n";
+  static constexpr const char* kProbeHost = HostSandbox::kProbeHost;
+  static constexpr const char* kOriginalResolvConf = HostSandbox::kOriginalResolvConf;
 
   explicit VpnHostHarness(std::vector<std::pair<std::string, std::string>> coreEnv = {})
-      : folders_("korvanta-netns-") {
-    resolvConf_ = folders_ / "resolv.conf";
-    writeFile(resolvConf_, kOriginalResolvConf);
-    privateFolder_ = folders_ / "private";
-    coreFolder_ = folders_ / "core";
-    std::filesystem::create_directories(coreFolder_);
-    writeCoreWrapper(coreEnv);
-
-    entry_ = std::make_unique<ScopedNamespaceEntry>(ns_);
-    SystemServiceSettings system;
-    system.stateFolder = privateFolder_;
-    system.resolvConfPath = resolvConf_;
-    os_ = createSystemServices(system);
-
-    VpnHostSettings settings;
-    settings.xrayCoreFolder = coreFolder_;
-    settings.openVpnCoreFolder = coreFolder_;
-    settings.privateFolder = privateFolder_;
-    settings.probeHost = kProbeHost;
+      : sandbox_(coreEnv) {
     window_ = std::make_shared<QueuedTaskRunner>();
     messengers_ = InProcessMessenger::createPair(window_, window_);
-    host_ = std::make_unique<VpnHost>(*os_, window_, settings);
+    host_ = std::make_unique<VpnHost>(sandbox_.os(), window_, sandbox_.hostSettings());
     host_->RegisterVpnChannels(*messengers_.host);
 
     vpn_ = std::make_unique<MethodChannel>(*messengers_.app, VpnHost::kMethodChannel);
@@ -93,13 +66,11 @@ class VpnHostHarness {
     events_.reset();
     vpn_.reset();
     messengers_ = {};
-    os_.reset();
-    entry_.reset();
   }
 
-  NetworkNamespace& ns() { return ns_; }
-  const std::filesystem::path& privateFolder() const { return privateFolder_; }
-  const std::filesystem::path& resolvConf() const { return resolvConf_; }
+  NetworkNamespace& ns() { return sandbox_.ns(); }
+  const std::filesystem::path& privateFolder() const { return sandbox_.privateFolder(); }
+  const std::filesystem::path& resolvConf() const { return sandbox_.resolvConf(); }
 
   // Runs what is queued on the window thread.
   void pump() { window_->runUntilIdle(); }
@@ -170,24 +141,7 @@ class VpnHostHarness {
     return it != map.end() && it->second.isString() ? it->second.asString() : std::string();
   }
 
-  // The host runs "xray" from the core folder; a small script stands in for the file a
-  // user would place there, so a test can hand the stand-in its environment.
-  void writeCoreWrapper(const std::vector<std::pair<std::string, std::string>>& env) {
-    std::string script = "#!/bin/sh\n";
-    for (const auto& [name, value] : env) script += "export " + name + "='" + value + "'\n";
-    script += "exec '" + standInCore().string() + "' \"$@\"\n";
-    const auto core = coreFolder_ / "xray";
-    writeFile(core, script);
-    std::filesystem::permissions(core, std::filesystem::perms::owner_all);
-  }
-
-  TempDir folders_;
-  NetworkNamespace ns_;
-  std::filesystem::path resolvConf_;
-  std::filesystem::path privateFolder_;
-  std::filesystem::path coreFolder_;
-  std::unique_ptr<ScopedNamespaceEntry> entry_;
-  std::unique_ptr<OsServices> os_;
+  HostSandbox sandbox_;
   std::shared_ptr<QueuedTaskRunner> window_;
   InProcessMessenger::Pair messengers_;
   std::unique_ptr<VpnHost> host_;

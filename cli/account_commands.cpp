@@ -1,0 +1,119 @@
+// login, logout and status: the account as the app module keeps it.
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "app/core/app_exception.h"
+#include "app/core/format_utils.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "cli/cli_io.h"
+#include "cli/commands.h"
+#include "cli/headless_app.h"
+
+namespace korvanta::cli {
+namespace {
+
+// One line from standard input without the line end; with echo off on a terminal.
+std::optional<std::string> readPassword(bool prompt) {
+  const bool terminal = ::isatty(STDIN_FILENO) == 1;
+  termios saved{};
+  if (terminal) {
+    if (prompt) std::cerr << "密码: " << std::flush;
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+  }
+  if (!read) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void printProfile(const app::UserProfile& profile) {
+  std::cout << "用户: " << profile.username << "\n";
+  std::cout << "会员: " << (profile.isMember ? profile.tier : std::string("无"));
+  if (profile.expiresAt) std::cout << "，到期 " << app::FormatUtils::formatDate(*profile.expiresAt);
+  std::cout << "\n";
+  if (profile.quotaBytes > 0)
+    std::cout << "流量: " << app::FormatUtils::formatBytes(profile.usedBytes) << " / "
+              << app::FormatUtils::formatBytes(profile.quotaBytes) << "\n";
+  std::cout << "可连接: " << (profile.canConnect() ? "是" : "否") << "\n";
+}
+
+void printNodeSummary(app::ProviderContainer& container) {
+  const auto& nodes = container.serverList().state();
+  std::cout << "节点: " << nodes.size() << " 个";
+  if (const auto& selected = container.selectedServer().value())
+    std::cout << "，当前选择 " << selected->remark << " (" << selected->id << ")";
+  std::cout << "\n";
+}
+
+}  // namespace
+
+int runLogin(const std::string& username, bool passwordFromStdin) {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    const std::optional<std::string> password = readPassword(!passwordFromStdin);
+    if (!password || password->empty()) {
+      std::cerr << "没有读到密码\n";
+      co_return kBadUsage;
+    }
+    HeadlessApp headless({});
+    co_await headless.start();
+    app::AuthNotifier& auth = headless.container().auth();
+    try {
+      // Signing in also installs the account's nodes.
+      co_await auth.login(username, *password);
+    } catch (const app::AppException& e) {
+      std::cerr << "登录失败: " << e.message() << "\n";
+      co_return kNothingUsable;
+    }
+    headless.container().serverList().refresh();
+    std::cout << "已登录\n";
+    if (auth.state()) printProfile(*auth.state());
+    printNodeSummary(headless.container());
+    co_return kOk;
+  });
+}
+
+int runLogout() {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    app::AuthNotifier& auth = headless.container().auth();
+    if (!auth.state()) {
+      std::cout << "未登录\n";
+      co_return kOk;
+    }
+    co_await auth.logout();
+    std::cout << "已退出登录\n";
+    co_return kOk;
+  });
+}
+
+int runStatus() {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    app::AuthNotifier& auth = headless.container().auth();
+    // Asks the operator whether the session still holds; offline keeps the stored profile.
+    if (auth.state()) co_await auth.verifyOnStartup();
+    if (auth.state())
+      printProfile(*auth.state());
+    else
+      std::cout << "未登录\n";
+    printNodeSummary(headless.container());
+    co_return kOk;
+  });
+}
+
+}  // namespace korvanta::cli

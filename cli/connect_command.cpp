@@ -1,0 +1,159 @@
+// connect: the app module and the VPN service in this process, without a window. The
+// connection stays up until SIGINT or SIGTERM, then it is taken down cleanly so routes,
+// DNS and proxy settings are as before.
+#include <QCoroSignal>
+#include <QObject>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+#include "app/core/format_utils.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+#include "app/services/connect_orchestrator.h"
+#include "app/vpn/vpn_manager.h"
+#include "cli/cli_io.h"
+#include "cli/commands.h"
+#include "cli/headless_app.h"
+
+namespace korvanta::cli {
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+}
+
+// Turns SIGINT and SIGTERM into a readable pipe end the event loop watches.
+class StopSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  StopSignals() {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    notifier_ = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+      char buffer[16];
+      while (::read(stopPipe[0], buffer, sizeof buffer) > 0) {
+      }
+      emit stopRequested();
+    });
+  }
+  ~StopSignals() override {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    delete notifier_;
+    ::close(stopPipe[0]);
+    ::close(stopPipe[1]);
+  }
+
+ signals:
+  void stopRequested();
+
+ private:
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+std::string describeState(const app::VpnState& state) {
+  std::string line = "状态: " + std::string(app::name(state.status()));
+  if (state.tunnelVerified()) line += *state.tunnelVerified() ? " (隧道已验证)" : " (隧道未通)";
+  if (state.errorMessage()) line += " — " + *state.errorMessage();
+  return line;
+}
+
+bool ended(app::VpnStatus status) {
+  return status == app::VpnStatus::disconnected || status == app::VpnStatus::error;
+}
+
+}  // namespace
+
+int runConnect(const ConnectOptions& options) {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    StopSignals stopSignals;  // before anything changes the system
+    HeadlessOptions headlessOptions;
+    headlessOptions.withHost = true;
+    headlessOptions.coreDir = options.coreDir;
+    headlessOptions.probeHost = options.probeHost;
+    headlessOptions.probeUrl = options.probeUrl;
+    headlessOptions.resolvConf = options.resolvConf;
+    HeadlessApp headless(headlessOptions);
+    co_await headless.start();
+    auto& container = headless.container();
+    app::AuthNotifier& auth = container.auth();
+    if (auth.state()) co_await auth.verifyOnStartup();
+
+    std::optional<app::ServerNode> node = container.selectedServer().value();
+    if (options.nodeId) {
+      node.reset();
+      for (const auto& candidate : container.serverList().state())
+        if (candidate.id == *options.nodeId) node = candidate;
+      if (!node) {
+        std::cerr << "节点不存在: " << *options.nodeId << "\n";
+        co_return kNothingUsable;
+      }
+    }
+    app::VpnManager& manager = container.vpnManager();
+    container.bindAppListeners();  // traffic is recorded when the connection ends
+    app::ConnectInputs inputs;
+    inputs.selectedNode = [node] { return node; };
+    inputs.settings = [&container] { return container.settings().state(); };
+    inputs.profile = [&auth] { return auth.state(); };
+    app::ConnectOrchestrator orchestrator(manager, std::move(inputs));
+
+    std::string lastLine;
+    QObject::connect(&manager, &app::VpnManager::stateChanged,
+                     [&lastLine](const app::VpnState& state) {
+                       const std::string line = describeState(state);
+                       if (line == lastLine) return;
+                       lastLine = line;
+                       std::cout << line << std::endl;
+                     });
+    if (node) std::cout << "连接到 " << node->remark << " (" << node->id << ")" << std::endl;
+    const app::ConnectOutcome outcome = co_await orchestrator.toggleFromButton();
+    if (outcome.notice) {
+      std::cerr << *outcome.notice << "\n";
+      co_await manager.disconnect();
+      co_return kNothingUsable;
+    }
+
+    QObject::connect(&manager, &app::VpnManager::trafficSampled,
+                     [](const app::VpnTraffic& t) {
+                       std::cout << "流量: ↓ " << app::FormatUtils::formatBytes(t.bytesIn) << " ("
+                                 << app::FormatUtils::formatSpeed(t.bytesInPerSec) << ")  ↑ "
+                                 << app::FormatUtils::formatBytes(t.bytesOut) << " ("
+                                 << app::FormatUtils::formatSpeed(t.bytesOutPerSec) << ")" << std::endl;
+                     });
+    // Up until a signal, or until the connection ends by itself.
+    QEventLoop wait;
+    bool interrupted = false;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &wait, [&] {
+      interrupted = true;
+      wait.quit();
+    });
+    QObject::connect(&manager, &app::VpnManager::stateChanged, &wait,
+                     [&wait](const app::VpnState& state) {
+                       if (ended(state.status())) wait.quit();
+                     });
+    if (!ended(manager.state().status())) wait.exec();
+
+    co_await manager.disconnect();
+    std::cout << (interrupted ? "已断开" : "连接已结束") << std::endl;
+    co_return interrupted ? kOk : kNothingUsable;
+  });
+}
+
+}  // namespace korvanta::cli
+
+#include "connect_command.moc"

@@ -1,0 +1,111 @@
+#include "cli/headless_app.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/core/app_startup.h"
+#include "app/data/datasources/local_storage.h"
+#include "app/vpn/platform_host_resolver.h"
+#include "app/vpn/qt_task_runner.h"
+#include "runner/platform/exe_directory.h"
+#include "runner/platform/os_services.h"
+#include "runner/platform/private_folder.h"
+#include "runner/vpn/vpn_host.h"
+
+namespace korvanta::cli {
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::filesystem::path privateFolderForCli() {
+  if (const auto home = environment("KORVANTA_HOME"))
+    return std::filesystem::absolute(*home) / "run";
+  return DefaultPrivateFolder();
+}
+
+std::string credentialServiceForCli() {
+  if (const auto home = environment("KORVANTA_HOME"))
+    return "Korvanta (" + std::filesystem::absolute(*home).lexically_normal().string() + ")";
+  return "Korvanta";
+}
+
+HeadlessApp::HeadlessApp(HeadlessOptions options)
+    : options_(std::move(options)),
+      appRunner_(std::make_shared<app::QtTaskRunner>()),
+      hostRunner_(std::make_shared<app::QtTaskRunner>()),
+      ends_(InProcessMessenger::createPair(appRunner_, hostRunner_)) {}
+
+HeadlessApp::~HeadlessApp() {
+  // The app side first (it may still talk to the host), then the host stops its backends.
+  container_.reset();
+  host_.reset();
+  os_.reset();
+  app::LocalStorage::instance().flush();
+}
+
+QCoro::Task<void> HeadlessApp::start() {
+  app::AppStartupOptions startup;
+  startup.verifySessionInBackground = false;
+  startup.providers.credentialService = credentialServiceForCli();
+  if (!options_.probeHost.empty()) startup.providers.vpn.probe.host = options_.probeHost;
+  if (!options_.probeUrl.empty()) startup.providers.vpn.probe.url = options_.probeUrl;
+
+  if (options_.withHost) {
+    VpnHostSettings settings = DefaultVpnHostSettings();
+    settings.privateFolder = privateFolderForCli();
+    std::filesystem::path coreDir = options_.coreDir;
+    if (coreDir.empty()) coreDir = environment("KORVANTA_CORE_DIR").value_or(ExeDirectory());
+    settings.xrayCoreFolder = coreDir;
+    settings.openVpnCoreFolder = coreDir;
+    settings.probeHost = startup.providers.vpn.probe.host;
+    const SysStatus folder = EnsurePrivateFolder(settings.privateFolder);
+    if (!folder.ok()) throw std::runtime_error("private folder: " + folder.message);
+    SystemServiceSettings system;
+    system.stateFolder = settings.privateFolder;
+    system.resolvConfPath = options_.resolvConf;
+    // The probe's "system DNS" is the resolver file the service switches.
+    startup.providers.vpn.probe.resolver = app::platformHostResolver(
+        std::shared_ptr<NameResolver>(createSystemNameResolver(options_.resolvConf)));
+    os_ = createSystemServices(system);
+    host_ = std::make_unique<VpnHost>(*os_, hostRunner_, settings);
+    host_->RegisterVpnChannels(*ends_.host);
+  }
+  container_ = co_await app::startApp(*ends_.app, std::move(startup));
+}
+
+namespace {
+
+// A plain function, not a lambda: the coroutine frame keeps its own copy of `command`,
+// while a lambda's captures would go away with the timer's slot object.
+QCoro::Task<void> runCommand(std::function<QCoro::Task<int>()> command, int* exitCode) {
+  try {
+    *exitCode = co_await command();
+  } catch (const std::exception& e) {
+    std::cerr << "错误: " << e.what() << "\n";
+    *exitCode = 1;
+  }
+  QCoreApplication::exit(*exitCode);
+}
+
+}  // namespace
+
+int runOnEventLoop(std::function<QCoro::Task<int>()> command) {
+  static int argc = 1;
+  static char name[] = "korvanta-cli";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  int exitCode = 1;
+  QTimer::singleShot(0, [&] { runCommand(command, &exitCode); });
+  QCoreApplication::exec();
+  return exitCode;
+}
+
+}  // namespace korvanta::cli

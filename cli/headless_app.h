@@ -1,0 +1,66 @@
+#pragma once
+// The app module without a window: the local store, the provider container and, for
+// `connect`, the host's VPN service in the same process. Both channel ends run on this
+// thread's Qt event loop, as the window thread would.
+#include <QCoroTask>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/provider_container.h"
+#include "channel/in_process_messenger.h"
+
+namespace korvanta {
+class OsServices;
+class VpnHost;
+}  // namespace korvanta
+
+namespace korvanta::cli {
+
+struct HeadlessOptions {
+  // Runs the VPN service too (connect); otherwise the channels have no host and every
+  // call to it fails quietly.
+  bool withHost = false;
+  // Where the xray core is; empty: KORVANTA_CORE_DIR, else this program's folder.
+  std::filesystem::path coreDir;
+  // Where the reachability probe and the diagnostics look; empty keeps the defaults.
+  std::string probeHost;
+  std::string probeUrl;
+  // The resolver file switched to the tunnel's DNS when systemd-resolved is not running;
+  // the reachability probe reads the same file.
+  std::filesystem::path resolvConf = "/etc/resolv.conf";
+};
+
+// $KORVANTA_HOME/run when KORVANTA_HOME is set, else the user's private folder.
+std::filesystem::path privateFolderForCli();
+// The credential store's service name: one per KORVANTA_HOME, so a script's session
+// never replaces the user's own.
+std::string credentialServiceForCli();
+
+class HeadlessApp {
+ public:
+  explicit HeadlessApp(HeadlessOptions options);
+  ~HeadlessApp();
+
+  // Opens the store and reads the session. Throws when the store cannot be opened.
+  QCoro::Task<void> start();
+
+  app::ProviderContainer& container() { return *container_; }
+
+ private:
+  HeadlessOptions options_;
+  std::shared_ptr<TaskRunner> appRunner_;
+  std::shared_ptr<TaskRunner> hostRunner_;
+  InProcessMessenger::Pair ends_;
+  std::unique_ptr<OsServices> os_;
+  std::unique_ptr<VpnHost> host_;
+  std::unique_ptr<app::ProviderContainer> container_;
+};
+
+// Runs `command` on a Qt event loop and returns its exit code. An exception that escapes
+// is printed as "错误: " + its text and gives 1.
+int runOnEventLoop(std::function<QCoro::Task<int>()> command);
+
+}  // namespace korvanta::cli

@@ -1,0 +1,173 @@
+// nodes, ping and subscription: the stored node and subscription lists.
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "app/core/app_exception.h"
+#include "app/core/date_time.h"
+#include "app/core/format_utils.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_grouping.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "app/data/repositories/subscription_list_notifier.h"
+#include "cli/cli_io.h"
+#include "cli/commands.h"
+#include "cli/headless_app.h"
+
+namespace korvanta::cli {
+namespace {
+
+std::string latencyText(int ms) { return ms < 0 ? "-" : std::to_string(ms) + " ms"; }
+
+void printNode(const app::ServerNode& node, bool selected) {
+  std::cout << (selected ? "* " : "  ") << node.id << "  " << app::label(node.protocol) << "  "
+            << node.address << ":" << node.port << "  " << latencyText(node.latencyMs) << "  "
+            << node.remark << "\n";
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// "订阅 MM-DD HH:mm" in local time, the name of a subscription added without one.
+std::string defaultSubscriptionName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min);
+  return std::string("订阅 ") + text;
+}
+
+}  // namespace
+
+int runNodes() {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    auto& container = headless.container();
+    const auto& nodes = container.serverList().state();
+    if (nodes.empty()) {
+      std::cout << "没有节点\n";
+      co_return kOk;
+    }
+    const auto& selected = container.selectedServer().value();
+    for (const auto& node : nodes) printNode(node, selected && selected->id == node.id);
+    co_return kOk;
+  });
+}
+
+int runPing(bool all, const std::optional<std::string>& nodeId) {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    auto& container = headless.container();
+    app::ServerListNotifier& servers = container.serverList();
+    if (servers.state().empty()) {
+      std::cerr << "没有节点\n";
+      co_return kNothingUsable;
+    }
+    if (all) {
+      co_await servers.pingAll();
+      for (const auto& node : app::rankedByLatency(servers.state())) printNode(node, false);
+      co_return kOk;
+    }
+    std::optional<app::ServerNode> node = container.selectedServer().value();
+    if (nodeId) {
+      node.reset();
+      for (const auto& candidate : servers.state())
+        if (candidate.id == *nodeId) node = candidate;
+      if (!node) {
+        std::cerr << "节点不存在: " << *nodeId << "\n";
+        co_return kNothingUsable;
+      }
+    }
+    const int ms = co_await servers.pingServer(*node);
+    co_await servers.updateLatency(node->id, ms);
+    std::cout << node->remark << ": " << latencyText(ms) << "\n";
+    co_return kOk;
+  });
+}
+
+int runSubscriptionList() {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    const auto& subscriptions = headless.container().subscriptionList().state();
+    if (subscriptions.empty()) std::cout << "没有订阅\n";
+    for (const auto& s : subscriptions) {
+      std::cout << s.id << "  " << s.name << "  " << s.serverCount << " 个节点  "
+                << (s.lastUpdate ? app::FormatUtils::formatDate(*s.lastUpdate) : std::string("未更新")) << "  "
+                << s.url << "\n";
+    }
+    co_return kOk;
+  });
+}
+
+int runSubscriptionAdd(const std::string& url, const std::string& name,
+                       const std::string& userAgent) {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    const std::string address = trimmed(url);
+    if (address.empty()) {
+      std::cerr << "订阅地址为空\n";
+      co_return kBadUsage;
+    }
+    HeadlessApp headless({});
+    co_await headless.start();
+    auto& container = headless.container();
+    app::Subscription subscription;
+    subscription.id = std::to_string(app::toEpochMs(std::chrono::system_clock::now()));
+    subscription.name = trimmed(name).empty() ? defaultSubscriptionName() : trimmed(name);
+    subscription.url = address;
+    if (!trimmed(userAgent).empty()) subscription.userAgent = trimmed(userAgent);
+    try {
+      co_await container.subscriptionList().add(subscription);
+      const int count = co_await container.subscriptionList().refresh(subscription.id);
+      container.serverList().refresh();
+      std::cout << "添加成功，解析到 " << count << " 个节点\n";
+    } catch (const app::AppException& e) {
+      std::cerr << "添加失败: " << e.toString() << "\n";
+      co_return kNothingUsable;
+    }
+    co_return kOk;
+  });
+}
+
+int runSubscriptionRefresh(const std::string& id) {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    try {
+      const int count = co_await headless.container().subscriptionList().refresh(id);
+      std::cout << "刷新成功：" << count << " 个节点\n";
+    } catch (const app::AppException& e) {
+      std::cerr << "刷新失败: " << e.toString() << "\n";
+      co_return kNothingUsable;
+    }
+    co_return kOk;
+  });
+}
+
+int runSubscriptionRemove(const std::string& id) {
+  return runOnEventLoop([&]() -> QCoro::Task<int> {
+    HeadlessApp headless({});
+    co_await headless.start();
+    auto& subscriptions = headless.container().subscriptionList();
+    bool known = false;
+    for (const auto& s : subscriptions.state()) known = known || s.id == id;
+    if (!known) {
+      std::cerr << "订阅不存在: " << id << "\n";
+      co_return kNothingUsable;
+    }
+    co_await subscriptions.remove(id);
+    std::cout << "已删除\n";
+    co_return kOk;
+  });
+}
+
+}  // namespace korvanta::cli
