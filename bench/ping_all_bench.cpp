@@ -142,9 +142,14 @@ void pingAllOnce(benchmark::State& state, int limit, bool compareWithSingle) {
 void BM_PingAllBounded(benchmark::State& state) {
   pingAllOnce(state, ServerListNotifier::kDefaultPingConcurrency, true);
 }
+// Other limits, to show what the default trades.
+void BM_PingAllLimit(benchmark::State& state) {
+  pingAllOnce(state, static_cast<int>(state.range(0)), true);
+}
 void BM_PingAllUnbounded(benchmark::State& state) { pingAllOnce(state, kNodes, true); }
 
 BENCHMARK(BM_PingAllBounded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PingAllLimit)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PingAllUnbounded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
