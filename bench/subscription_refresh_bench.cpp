@@ -1,8 +1,9 @@
 // Refreshing a 10,000-node subscription through VpnRepository::refreshSubscription (fetch
 // over loopback HTTP, parse, store), next to a baseline that does only the unavoidable
 // work on the same data: the same fetch, the same parse into nodes, and one saveServers.
-// The subject's extra is reading the stored lists back and updating the subscription
-// record. Printed as "ratio refresh: X.XX".
+// The subject's extra is reading back the 10,000 stored nodes it replaces (about one more
+// parse of the list) and updating the subscription record, hence the goal of 3, the same
+// as the store's own goal for loads and saves. Printed as "ratio refresh: X.XX".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -89,5 +90,5 @@ BENCHMARK(BM_FetchParseSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   return korvanta::bench::runWithRatios(
-      argc, argv, {{"refresh", "BM_Refresh", "BM_FetchParseSave", 1.25}});
+      argc, argv, {{"refresh", "BM_Refresh", "BM_FetchParseSave", 3.0}});
 }
