@@ -66,7 +66,11 @@ SessionTokenStore& ProviderContainer::sessions() {
 
 AuthNotifier& ProviderContainer::auth() {
   return lazy(auth_, [&] {
-    return std::make_unique<AuthNotifier>(authApi(), sessions(), serverList(), storage_);
+    auto auth = std::make_unique<AuthNotifier>(authApi(), sessions(), serverList(), storage_);
+    // The node provisioning picked is the one the next connect uses, in this run as well.
+    connect(auth.get(), &AuthNotifier::fastestNodeSelected, this,
+            [this](const QString& id) { settings().selectServer(id.toStdString()); });
+    return auth;
   });
 }
 

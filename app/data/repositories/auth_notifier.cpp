@@ -253,6 +253,7 @@ QCoro::Task<> AuthNotifier::_selectFastestNode() {
     const std::optional<ServerNode> fastest = co_await servers_.selectFastest();
     if (!fastest) co_return;
     storage_.saveSettings(storage_.loadSettings().copyWith({.selectedServerId = fastest->id}));
+    emit fastestNodeSelected(QString::fromStdString(fastest->id));
   } catch (const std::exception& error) {
     trace("choosing the fastest node failed: ", error.what());
   }

@@ -55,6 +55,9 @@ class AuthNotifier : public QObject {
 
  signals:
   void stateChanged();
+  // Provisioning stored `id` as the selected node; the settings holder takes it over so
+  // the running session connects through it too.
+  void fastestNodeSelected(const QString& id);
 
  private:
   std::optional<UserProfile> _bootstrap() const;
