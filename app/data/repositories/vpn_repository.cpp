@@ -89,7 +89,11 @@ QCoro::Task<int> VpnRepository::refreshSubscription(Subscription subscription) {
   storage_.saveServers(nodes);
 
   const int count = static_cast<int>(parsed.size());
-  co_await updateSubscription(subscription.copyWith(std::chrono::system_clock::now(), count));
+  // The task gets its own statement: g++ 12 destroys a temporary argument inside a
+  // co_await expression twice.
+  QCoro::Task<> updating =
+      updateSubscription(subscription.copyWith(std::chrono::system_clock::now(), count));
+  co_await std::move(updating);
   co_return count;
 }
 
