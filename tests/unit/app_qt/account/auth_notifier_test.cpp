@@ -121,7 +121,12 @@ TEST(AuthNotifierSignOut, ClearsSessionAndStoredProfileAndRevokesTheToken) {
 TEST(AuthNotifierSignOut, WorksOfflineAndStillClearsStorage) {
   AccountHarness harness({}, test_support::kShortTimeouts);
   ASSERT_TRUE(harness.server->running());
-  harness.signInDemo();
+  // Signed in with the default time-outs: hashing the password may take the server longer
+  // than the short ones (sanitizer builds).
+  AuthApi patient(harness.server->baseUrl());
+  await(harness.sessions.save(await(patient.login("demo", harness.server->demoPassword()))));
+  harness.restart();
+  ASSERT_TRUE(harness.auth().state().has_value());
   harness.server->stop();
 
   await(harness.auth().logout());
@@ -209,7 +214,9 @@ TEST(AuthNotifierStartup, UnreachableServerKeepsTheStoredProfile) {
     SCOPED_TRACE(c.name);
     AccountHarness harness(c.operatorArguments, test_support::kShortTimeouts);
     ASSERT_TRUE(harness.server->running());
-    const AuthSession session = await(harness.api->login("demo", harness.server->demoPassword()));
+    // Signed in with the default time-outs; only the verification runs into the short ones.
+    AuthApi patient(harness.server->baseUrl());
+    const AuthSession session = await(patient.login("demo", harness.server->demoPassword()));
     await(harness.sessions.save(session));
     if (c.stopServer) harness.server->stop();
 
