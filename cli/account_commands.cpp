@@ -77,7 +77,6 @@ int runLogin(const std::string& username, bool passwordFromStdin) {
       std::cerr << "登录失败: " << e.message() << "\n";
       co_return kNothingUsable;
     }
-    headless.container().serverList().refresh();
     std::cout << "已登录\n";
     if (auth.state()) printProfile(*auth.state());
     printNodeSummary(headless.container());

@@ -94,15 +94,11 @@ int runConnect(const ConnectOptions& options) {
     app::AuthNotifier& auth = container.auth();
     if (auth.state()) co_await auth.verifyOnStartup();
 
+    // No node at all is left to the connect path, which says so in its own words.
     std::optional<app::ServerNode> node = container.selectedServer().value();
     if (options.nodeId) {
-      node.reset();
-      for (const auto& candidate : container.serverList().state())
-        if (candidate.id == *options.nodeId) node = candidate;
-      if (!node) {
-        std::cerr << "节点不存在: " << *options.nodeId << "\n";
-        co_return kNothingUsable;
-      }
+      node = chooseNode(container, options.nodeId);
+      if (!node) co_return kNothingUsable;
     }
     app::VpnManager& manager = container.vpnManager();
     container.bindAppListeners();  // traffic is recorded when the connection ends

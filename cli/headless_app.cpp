@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "app/core/app_startup.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_list_notifier.h"
 #include "app/data/datasources/local_storage.h"
 #include "app/vpn/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
@@ -79,6 +81,19 @@ QCoro::Task<void> HeadlessApp::start() {
     host_->RegisterVpnChannels(*ends_.host);
   }
   container_ = co_await app::startApp(*ends_.app, std::move(startup));
+}
+
+std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,
+                                          const std::optional<std::string>& nodeId) {
+  if (!nodeId) {
+    const auto& selected = container.selectedServer().value();
+    if (!selected) std::cerr << "没有节点\n";
+    return selected;
+  }
+  for (const auto& node : container.serverList().state())
+    if (node.id == *nodeId) return node;
+  std::cerr << "节点不存在: " << *nodeId << "\n";
+  return std::nullopt;
 }
 
 namespace {

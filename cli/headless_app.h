@@ -59,6 +59,11 @@ class HeadlessApp {
   std::unique_ptr<app::ProviderContainer> container_;
 };
 
+// The node a command works on: the one with `nodeId` when given, else the selected node.
+// None when the id is unknown or there is no node; the message then says which.
+std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,
+                                          const std::optional<std::string>& nodeId);
+
 // Runs `command` on a Qt event loop and returns its exit code. An exception that escapes
 // is printed as "错误: " + its text and gives 1.
 int runOnEventLoop(std::function<QCoro::Task<int>()> command);

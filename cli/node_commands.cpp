@@ -77,16 +77,8 @@ int runPing(bool all, const std::optional<std::string>& nodeId) {
       for (const auto& node : app::rankedByLatency(servers.state())) printNode(node, false);
       co_return kOk;
     }
-    std::optional<app::ServerNode> node = container.selectedServer().value();
-    if (nodeId) {
-      node.reset();
-      for (const auto& candidate : servers.state())
-        if (candidate.id == *nodeId) node = candidate;
-      if (!node) {
-        std::cerr << "节点不存在: " << *nodeId << "\n";
-        co_return kNothingUsable;
-      }
-    }
+    const std::optional<app::ServerNode> node = chooseNode(container, nodeId);
+    if (!node) co_return kNothingUsable;
     const int ms = co_await servers.pingServer(*node);
     co_await servers.updateLatency(node->id, ms);
     std::cout << node->remark << ": " << latencyText(ms) << "\n";

@@ -7,6 +7,7 @@
 #include "app/vpn/credential_mask.h"
 #include "app/vpn/openvpn_profile.h"
 #include "app/vpn/vpn_manager.h"
+#include "app/vpn/tunnel_spec.h"
 #include "app/vpn/xray_config.h"
 
 namespace korvanta::app {
@@ -36,18 +37,12 @@ std::string outboundKeys(const Json& outbound) {
 void debugLine(const std::string& line) { qDebug().noquote() << QString::fromStdString(line); }
 
 // The configuration shows a node's credentials, so the debug lines print it masked.
-void tracePlan(const ServerNode& node, const ConnectPlan& plan) {
+void tracePlan(const ServerNode& node, const ConnectPlan& plan, const std::string& dnsText) {
   debugLine("node=\"" + node.remark + "\" family=" + std::string(id(plan.family)) +
             " outboundKeys=" + outboundKeys(node.outbound) +
             " config=" + std::to_string(plan.config.size()) + "ch");
   if (plan.family == VpnProtocolFamily::xray) {
-    try {
-      const Json config = Json::parse(plan.config);
-      for (const auto& inbound : config.value("inbounds", Json::array()))
-        if (inbound.value("protocol", "") == "tun")
-          debugLine("tunnel: " + inbound.value("settings", Json::object()).dump());
-    } catch (const Json::exception&) {
-    }
+    debugLine("tunnel: " + plan.spec.toInboundSettings(parseDnsServers(dnsText)).dump());
     debugLine("xray config: " + maskCredentials(plan.config));
   } else {
     debugLine("openvpn config: " + openVpnConfigDigest(plan.config));
@@ -63,7 +58,7 @@ QCoro::Task<void> ConnectOrchestrator::connectWithPlan(const ServerNode& node,
                                                        const AppSettings& settings) {
   const std::optional<std::string> outbound = co_await manager_.outboundInterface().detect();
   const ConnectPlan plan = buildConnectPlan(node.protocol, node.outbound, settings, outbound);
-  tracePlan(node, plan);
+  tracePlan(node, plan, settings.dns);
   co_await manager_.connect(plan.config, plan.options, node.id, node.remark, node.protocol,
                             plan.family);
 }

@@ -5,12 +5,6 @@
 namespace korvanta::app {
 namespace {
 
-// Starts a task without waiting for it; its failures have been handled inside.
-template <typename T>
-void detach(QCoro::Task<T> task) {
-  [](QCoro::Task<T> t) -> QCoro::Task<void> { co_await t; }(std::move(task));
-}
-
 bool mountedOf(const TrayWindowContext& window) { return window.mounted && window.mounted(); }
 
 }  // namespace
@@ -49,16 +43,16 @@ void TrayEventRouter::handle(const std::string& method) {
     if (mountedOf(window_) && window_.openRoute) window_.openRoute("/", false);
   } else if (method == "onConnectRequested" || method == "onDisconnectRequested") {
     const bool wantConnect = method == "onConnectRequested";
-    std::weak_ptr<TrayEventRouter*> alive = alive_;
-    detach([](std::weak_ptr<TrayEventRouter*> alive, bool wantConnect) -> QCoro::Task<void> {
+    // Not awaited: a QCoro task runs on when its handle is dropped.
+    [](std::weak_ptr<TrayEventRouter*> alive, bool wantConnect) -> QCoro::Task<void> {
       const auto router = alive.lock();
       if (!router || !*router) co_return;
       ConnectOrchestrator& orchestrator = (*router)->orchestrator_;
       const ConnectOutcome outcome = co_await orchestrator.toggleFromTray(wantConnect);
       if (*router) (*router)->apply(outcome);
-    }(alive, wantConnect));
+    }(std::weak_ptr<TrayEventRouter*>(alive_), wantConnect);
   } else if (method == "onQuitRequested") {
-    detach(tray_.quitApp());
+    tray_.quitApp();  // not awaited, as above
   }
 }
 
