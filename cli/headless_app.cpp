@@ -11,10 +11,8 @@
 #include "app/data/datasources/local_storage.h"
 #include "app/vpn/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
-#include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
-#include "runner/platform/private_folder.h"
-#include "runner/vpn/vpn_host.h"
+#include "runner/vpn/local_vpn_host.h"
 
 namespace korvanta::cli {
 namespace {
@@ -27,11 +25,7 @@ std::optional<std::string> environment(const char* name) {
 
 }  // namespace
 
-std::filesystem::path privateFolderForCli() {
-  if (const auto home = environment("KORVANTA_HOME"))
-    return std::filesystem::absolute(*home) / "run";
-  return DefaultPrivateFolder();
-}
+std::filesystem::path privateFolderForCli() { return PrivateFolderForUser(); }
 
 std::string credentialServiceForCli() {
   if (const auto home = environment("KORVANTA_HOME"))
@@ -49,7 +43,6 @@ HeadlessApp::~HeadlessApp() {
   // The app side first (it may still talk to the host), then the host stops its backends.
   container_.reset();
   host_.reset();
-  os_.reset();
   app::LocalStorage::instance().flush();
 }
 
@@ -61,23 +54,14 @@ QCoro::Task<void> HeadlessApp::start() {
   if (!options_.probeUrl.empty()) startup.providers.vpn.probe.url = options_.probeUrl;
 
   if (options_.withHost) {
-    VpnHostSettings settings = DefaultVpnHostSettings();
-    settings.privateFolder = privateFolderForCli();
-    std::filesystem::path coreDir = options_.coreDir;
-    if (coreDir.empty()) coreDir = environment("KORVANTA_CORE_DIR").value_or(ExeDirectory());
-    settings.xrayCoreFolder = coreDir;
-    settings.openVpnCoreFolder = coreDir;
-    settings.probeHost = startup.providers.vpn.probe.host;
-    const SysStatus folder = EnsurePrivateFolder(settings.privateFolder);
-    if (!folder.ok()) throw std::runtime_error("private folder: " + folder.message);
-    SystemServiceSettings system;
-    system.stateFolder = settings.privateFolder;
-    system.resolvConfPath = options_.resolvConf;
+    LocalVpnHostOptions host;
+    host.coreDir = options_.coreDir;
+    host.probeHost = startup.providers.vpn.probe.host;
+    host.resolvConf = options_.resolvConf;
+    host_ = std::make_unique<LocalVpnHost>(hostRunner_, host);
     // The probe's "system DNS" is the resolver file the service switches.
     startup.providers.vpn.probe.resolver = app::platformHostResolver(
         std::shared_ptr<NameResolver>(createSystemNameResolver(options_.resolvConf)));
-    os_ = createSystemServices(system);
-    host_ = std::make_unique<VpnHost>(*os_, hostRunner_, settings);
     host_->RegisterVpnChannels(*ends_.host);
   }
   container_ = co_await app::startApp(*ends_.app, std::move(startup));

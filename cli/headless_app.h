@@ -13,8 +13,7 @@
 #include "channel/in_process_messenger.h"
 
 namespace korvanta {
-class OsServices;
-class VpnHost;
+class LocalVpnHost;
 }  // namespace korvanta
 
 namespace korvanta::cli {
@@ -54,8 +53,7 @@ class HeadlessApp {
   std::shared_ptr<TaskRunner> appRunner_;
   std::shared_ptr<TaskRunner> hostRunner_;
   InProcessMessenger::Pair ends_;
-  std::unique_ptr<OsServices> os_;
-  std::unique_ptr<VpnHost> host_;
+  std::unique_ptr<LocalVpnHost> host_;
   std::unique_ptr<app::ProviderContainer> container_;
 };
 

@@ -11,7 +11,9 @@ packages=(
   qt6-base-dev qt6-declarative-dev qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtcharts qt6-charts-dev qt6-svg-dev
-  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-declarative-dev-tools
+  # the window: fonts (Latin, Chinese, icons) and an X server with Mesa where no display is
+  fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont xvfb xauth libgl1-mesa-dri
   # the host's Linux layer: netlink, DNS queries, systemd-resolved over D-Bus, GSettings
   libnl-route-3-dev libc-ares-dev libsystemd-dev libglib2.0-dev
   # the dev operator server: password hashing and tokens

@@ -1,0 +1,15 @@
+import QtQuick
+import Korvanta
+
+// A Material icon by its ligature name ("home", "bolt", …) from the Material Icons font.
+Text {
+    property string name
+    property real size: 24
+    text: name
+    font.family: App.theme.iconFont
+    font.pixelSize: size
+    color: App.theme.onSurfaceVariant
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    renderType: Text.QtRendering
+}

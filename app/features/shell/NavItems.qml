@@ -1,0 +1,14 @@
+pragma Singleton
+import QtQuick
+
+// The six navigation items of the main shell, in order.
+QtObject {
+    readonly property var items: [
+        { label: "首页", icon: "home", selectedIcon: "home", name: "home" },
+        { label: "变更地区", icon: "public", selectedIcon: "public", name: "servers" },
+        { label: "消息中心", icon: "markunread", selectedIcon: "drafts", name: "messages" },
+        { label: "推荐有奖", icon: "card_giftcard", selectedIcon: "card_giftcard", name: "referral" },
+        { label: "免费领会员", icon: "casino", selectedIcon: "casino", name: "dailyprize" },
+        { label: "设置", icon: "settings", selectedIcon: "settings", name: "settings" }
+    ]
+}

@@ -1,0 +1,80 @@
+#include "app_context.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJSEngine>
+
+#include "app/core/app_constants.h"
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+
+namespace korvanta::app {
+
+namespace {
+AppContext* g_instance = nullptr;
+}
+
+AppContext::AppContext(ProviderContainer& container, QObject* parent)
+    : QObject(parent),
+      container_(container),
+      router_([&container] { return container.auth().state().has_value(); }),
+      snackBar_(router_) {
+  g_instance = this;
+  // Every change of the signed-in profile re-runs the sign-in redirect.
+  connect(&container.auth(), &AuthNotifier::stateChanged, &router_, &AppRouter::refresh);
+  auto followTheme = [this] {
+    theme_.setMode(QString::fromStdString(container_.settings().state().themeMode));
+  };
+  connect(&container.settings(), &SettingsNotifier::stateChanged, this, followTheme);
+  followTheme();
+  router_.refresh();
+}
+
+AppContext::~AppContext() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+AppContext* AppContext::instance() { return g_instance; }
+
+AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
+  Q_ASSERT_X(g_instance, "AppContext", "create the context before loading the QML");
+  QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+  return g_instance;
+}
+
+QString AppContext::apiBaseUrl() const {
+  return QString::fromStdString(AppConstants::effectiveApiBaseUrl());
+}
+
+void AppContext::openRoute(const QString& location, bool push) {
+  if (push) {
+    router_.push(location);
+  } else {
+    router_.go(location);
+  }
+}
+
+void AppContext::showOutcome(const ConnectOutcome& outcome) {
+  if (outcome.notice)
+    snackBar_.show(QString::fromStdString(*outcome.notice),
+                   static_cast<int>(outcome.noticeDuration.count()));
+  if (outcome.route) openRoute(QString::fromStdString(*outcome.route), outcome.pushRoute);
+}
+
+void AppContext::copyText(const QString& text) {
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+QColor AppContext::alpha(const QColor& color, double alpha) const {
+  QColor result = color;
+  result.setAlphaF(static_cast<float>(alpha));
+  return result;
+}
+
+QString AppContext::clipboardText() const {
+  auto* clipboard = QGuiApplication::clipboard();
+  return clipboard ? clipboard->text() : QString();
+}
+
+}  // namespace korvanta::app

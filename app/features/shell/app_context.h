@@ -1,0 +1,69 @@
+#pragma once
+// What every screen shares, reachable from QML as the singleton `App`: the router, the
+// theme, the snack bar and a few platform services (clipboard). One instance lives for
+// the window; it is created over the provider container before the QML is loaded.
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+#include "app/core/app_router.h"
+#include "app/core/app_theme.h"
+#include "app/services/connect_orchestrator.h"
+#include "snack_bar.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace korvanta::app {
+
+class ProviderContainer;
+
+class AppContext : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(App)
+  QML_SINGLETON
+  Q_PROPERTY(korvanta::app::AppRouter* router READ router CONSTANT)
+  Q_PROPERTY(korvanta::app::AppTheme* theme READ theme CONSTANT)
+  Q_PROPERTY(korvanta::app::SnackBar* snackBar READ snackBar CONSTANT)
+  Q_PROPERTY(QString apiBaseUrl READ apiBaseUrl CONSTANT)
+  Q_PROPERTY(QString version READ version CONSTANT)
+
+ public:
+  static constexpr const char* kVersion = "1.2.0";
+
+  // `container` must outlive the context. Becomes the process-wide instance.
+  explicit AppContext(ProviderContainer& container, QObject* parent = nullptr);
+  ~AppContext() override;
+
+  static AppContext* instance();
+  // The QML engine's factory: hands out the process-wide instance, which stays owned by
+  // whoever created it.
+  static AppContext* create(QQmlEngine*, QJSEngine*);
+
+  ProviderContainer& container() { return container_; }
+  AppRouter* router() { return &router_; }
+  AppTheme* theme() { return &theme_; }
+  SnackBar* snackBar() { return &snackBar_; }
+  QString apiBaseUrl() const;
+  QString version() const { return kVersion; }
+
+  // Opens a screen by location: on top of the current one (`push`) or in its place.
+  Q_INVOKABLE void openRoute(const QString& location, bool push = false);
+  // Shows what a connect path returned: its notice, then its screen.
+  void showOutcome(const ConnectOutcome& outcome);
+
+  Q_INVOKABLE void copyText(const QString& text);
+  // `color` with its alpha replaced by `alpha` (0..1).
+  Q_INVOKABLE QColor alpha(const QColor& color, double alpha) const;
+  Q_INVOKABLE QString clipboardText() const;
+
+ private:
+  ProviderContainer& container_;
+  AppRouter router_;
+  AppTheme theme_;
+  SnackBar snackBar_;
+};
+
+}  // namespace korvanta::app

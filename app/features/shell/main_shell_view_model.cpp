@@ -1,0 +1,88 @@
+#include "main_shell_view_model.h"
+
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/unread_count_notifier.h"
+#include "app_context.h"
+
+namespace korvanta::app {
+
+namespace {
+constexpr QRgb kPlatinum = 0xFF5B8FC7;
+constexpr QRgb kBronze = 0xFFB87A3C;
+constexpr QRgb kOtherTier = 0xFF9AA3B5;
+}  // namespace
+
+MembershipChip membershipChipFor(const UserProfile& profile) {
+  MembershipChip chip;
+  chip.member = profile.isMember;
+  chip.tierColor = QColor::fromRgba(profile.tier == "platinum" ? kPlatinum
+                                    : profile.tier == "bronze" ? kBronze
+                                                               : kOtherTier);
+  chip.expiringSoon = profile.isMember && profile.daysLeft >= 1 && profile.daysLeft <= 7;
+  if (profile.isMember) {
+    const QString name = profile.tier == "platinum" ? "铂金"
+                          : profile.tier == "bronze" ? "青铜"
+                                                     : "会员";
+    chip.text = name + " · 剩 " + QString::number(profile.daysLeft) + " 天";
+  } else {
+    chip.text = "开通会员";
+  }
+  return chip;
+}
+
+QString unreadBadgeText(int unread) {
+  if (unread <= 0) return {};
+  return unread >= 100 ? QString("99+") : QString::number(unread);
+}
+
+MainShellViewModel::MainShellViewModel(QObject* parent)
+    : QObject(parent), container_(AppContext::instance()->container()) {
+  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
+  connect(&container_.unreadCount(), &UnreadCountNotifier::stateChanged, this,
+          [this] { readUnread(); });
+  readProfile();
+  readUnread();
+}
+
+void MainShellViewModel::readProfile() {
+  profile_ = container_.auth().state();
+  chip_ = profile_ ? membershipChipFor(*profile_) : MembershipChip{};
+  emit profileChanged();
+}
+
+void MainShellViewModel::readUnread() {
+  unread_ = container_.unreadCount().state();
+  emit unreadChanged();
+}
+
+QString MainShellViewModel::userName() const {
+  return profile_ ? QString::fromStdString(profile_->username) : QString("游客");
+}
+
+QString MainShellViewModel::avatarUrl() const {
+  return profile_ && profile_->avatarUrl ? QString::fromStdString(*profile_->avatarUrl)
+                                         : QString();
+}
+
+QColor MainShellViewModel::renewColor() const {
+  if (!profile_ || (profile_->tier != "platinum" && profile_->tier != "bronze")) return {};
+  return chip_.tierColor;
+}
+
+void MainShellViewModel::select(int index) {
+  auto* router = AppContext::instance()->router();
+  router->go(router->navLocation(index));
+}
+
+void MainShellViewModel::openMembership() {
+  AppContext::instance()->router()->push("/membership");
+}
+
+void MainShellViewModel::renew() {
+  if (!profile_) return;
+  AppContext::instance()->router()->push("/membership?renew=" +
+                                         QString::fromStdString(profile_->tier));
+}
+
+}  // namespace korvanta::app

@@ -1,0 +1,129 @@
+// The Korvanta program: the main window with the app's screens, the tray icon, and the
+// VPN service in the same process. A second start brings the running window to the front.
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QQuickStyle>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QCoroTask>
+#include <iostream>
+
+#include "app/core/app_startup.h"
+#include "app/core/provider_container.h"
+#include "app/data/datasources/local_storage.h"
+#include "app/vpn/qt_task_runner.h"
+#include "app_context.h"
+#include "channel/in_process_messenger.h"
+#include "host_window.h"
+#include "runner/platform/private_folder.h"
+#include "runner/vpn/local_vpn_host.h"
+#include "single_instance.h"
+#include "tray_binding.h"
+#include "tray_channel.h"
+
+Q_IMPORT_QML_PLUGIN(KorvantaPlugin)
+
+namespace {
+
+using namespace korvanta;
+
+// Everything the window runs, destroyed in reverse order of creation.
+struct Program {
+  std::shared_ptr<TaskRunner> appRunner = std::make_shared<app::QtTaskRunner>();
+  std::shared_ptr<TaskRunner> hostRunner = std::make_shared<app::QtTaskRunner>();
+  InProcessMessenger::Pair ends = InProcessMessenger::createPair(appRunner, hostRunner);
+  std::unique_ptr<LocalVpnHost> host;
+  std::unique_ptr<shell::HostWindow> window;
+  std::unique_ptr<shell::TrayChannel> tray;
+  std::unique_ptr<app::ProviderContainer> container;
+  std::unique_ptr<app::AppContext> context;
+  std::unique_ptr<app::TrayBinding> trayBinding;
+
+  ~Program() {
+    trayBinding.reset();
+    tray.reset();
+    window.reset();
+    context.reset();
+    container.reset();
+    // Last: stops both backends and puts back what they changed.
+    host.reset();
+    app::LocalStorage::instance().flush();
+  }
+};
+
+void fail(const std::string& why) {
+  std::cerr << "Korvanta: " << why << std::endl;
+  QCoreApplication::exit(1);
+}
+
+// Loads the window once the app module has started.
+void showWindow(Program* program) {
+  program->container->bindAppListeners();
+  program->context = std::make_unique<app::AppContext>(*program->container);
+  if (!program->window->open()) return fail("the window could not be created");
+  program->trayBinding =
+      std::make_unique<app::TrayBinding>(*program->window->window(), *program->context);
+}
+
+QCoro::Task<void> startUi(Program* program) {
+  // Named locals: g++ 12 cannot build default arguments inside a co_await expression.
+  app::AppStartupOptions options;
+  try {
+    auto starting = app::startApp(*program->ends.app, std::move(options));
+    program->container = co_await std::move(starting);
+  } catch (const std::exception& e) {
+    fail(e.what());
+    co_return;
+  }
+  showWindow(program);
+}
+
+void applyFonts() {
+  QFont font = QApplication::font();
+  font.setFamilies(app::AppTheme::fontFamilies());
+  QApplication::setFont(font);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Korvanta");
+  QApplication::setApplicationDisplayName("Korvanta");
+  QApplication::setDesktopFileName("korvanta");
+  QApplication::setWindowIcon(QIcon(":/Korvanta/assets/icons/logo.svg"));
+  QQuickStyle::setStyle("Material");
+  applyFonts();
+
+  const auto privateFolder = PrivateFolderForUser();
+  if (const SysStatus folder = EnsurePrivateFolder(privateFolder); !folder.ok()) {
+    std::cerr << "Korvanta: private folder: " << folder.message << "\n";
+    return 1;
+  }
+  shell::SingleInstance instance(privateFolder);
+  if (!instance.claim()) return 0;  // the running window comes to the front instead
+
+  Program program;
+  try {
+    program.host = std::make_unique<LocalVpnHost>(program.hostRunner, LocalVpnHostOptions{});
+  } catch (const std::exception& e) {
+    std::cerr << "Korvanta: " << e.what() << "\n";
+    return 1;
+  }
+  program.window = std::make_unique<shell::HostWindow>();
+  // The VPN channels, then the tray channel, before the UI loads.
+  program.host->RegisterVpnChannels(*program.ends.host);
+  shell::TrayChannelOptions trayOptions;
+  shell::HostWindow* window = program.window.get();
+  trayOptions.window = [window]() -> shell::TrayHostWindow* {
+    return window->window() ? window : nullptr;
+  };
+  trayOptions.icon = QApplication::windowIcon();
+  program.tray = std::make_unique<shell::TrayChannel>(*program.ends.host, trayOptions);
+  QObject::connect(&instance, &shell::SingleInstance::activationRequested, window,
+                   &shell::HostWindow::showAndRaise);
+
+  QTimer::singleShot(0, [&program] { startUi(&program); });
+  return application.exec();
+}

@@ -1,0 +1,52 @@
+#include "runner/vpn/local_vpn_host.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "runner/platform/exe_directory.h"
+#include "runner/platform/os_services.h"
+#include "runner/platform/private_folder.h"
+
+namespace korvanta {
+
+namespace {
+
+std::filesystem::path environmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+}  // namespace
+
+std::filesystem::path PrivateFolderForUser() {
+  const auto home = environmentPath("KORVANTA_HOME");
+  if (!home.empty()) return std::filesystem::absolute(home) / "run";
+  return DefaultPrivateFolder();
+}
+
+LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHostOptions options)
+    : settings_(DefaultVpnHostSettings()) {
+  settings_.privateFolder =
+      options.privateFolder.empty() ? PrivateFolderForUser() : options.privateFolder;
+  std::filesystem::path coreDir = options.coreDir;
+  if (coreDir.empty()) coreDir = environmentPath("KORVANTA_CORE_DIR");
+  if (coreDir.empty()) coreDir = ExeDirectory();
+  settings_.xrayCoreFolder = coreDir;
+  settings_.openVpnCoreFolder = coreDir;
+  settings_.probeHost = options.probeHost;
+  const SysStatus folder = EnsurePrivateFolder(settings_.privateFolder);
+  if (!folder.ok()) throw std::runtime_error("private folder: " + folder.message);
+
+  SystemServiceSettings system;
+  system.stateFolder = settings_.privateFolder;
+  system.resolvConfPath = options.resolvConf;
+  os_ = createSystemServices(system);
+  host_ = std::make_unique<VpnHost>(*os_, std::move(windowThread), settings_);
+}
+
+LocalVpnHost::~LocalVpnHost() {
+  host_.reset();
+  os_.reset();
+}
+
+}  // namespace korvanta

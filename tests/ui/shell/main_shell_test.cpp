@@ -1,0 +1,87 @@
+// The main shell against the dev operator: the sign-in redirect, the rail from 720 px and
+// the bottom bar below it, navigation and the account elements.
+#include "tests/ui/support/ui_harness.h"
+
+#include "app/data/repositories/unread_count_notifier.h"
+#include "main_shell_view_model.h"
+
+namespace korvanta::ui_test {
+namespace {
+
+TEST(MainShell, SignedOutUsersSeeTheLoginScreenAndSigningInLeadsHome) {
+  UiHarness ui;
+  EXPECT_EQ(ui.router().location(), "/login");
+  EXPECT_NE(ui.find("loginPage"), nullptr);
+  EXPECT_FALSE(ui.exists("mainShell"));
+
+  ui.router().go("/membership");
+  EXPECT_EQ(ui.router().location(), "/login") << "signed-out users are kept on the login screen";
+
+  ui.signIn();
+  ASSERT_TRUE(ui.until([&] { return ui.router().location() == "/"; }));
+  EXPECT_NE(ui.find("mainShell"), nullptr);
+  EXPECT_NE(ui.find("homePage"), nullptr);
+
+  await(ui.container->auth().logout());
+  EXPECT_TRUE(ui.until([&] { return ui.exists("loginPage"); }));
+}
+
+TEST(MainShell, RailFrom720PixelsAndBottomBarBelow) {
+  UiHarness ui({.width = 720, .signedIn = true});
+  EXPECT_NE(ui.find("sideRail"), nullptr);
+  EXPECT_FALSE(ui.exists("bottomBar"));
+
+  ui.resize(719, 675);
+  EXPECT_NE(ui.find("bottomBar"), nullptr);
+  EXPECT_FALSE(ui.exists("sideRail"));
+
+  ui.click("bottom-servers");
+  EXPECT_EQ(ui.router().location(), "/servers");
+  ui.resize(1024, 675);
+  ui.click("nav-settings");
+  EXPECT_EQ(ui.router().location(), "/settings");
+  EXPECT_EQ(ui.router().navIndex(), 5);
+}
+
+TEST(MainShell, RailShowsTheAccountAndOpensMembership) {
+  UiHarness ui({.signedIn = true});
+  EXPECT_EQ(ui.text("railUserName"), "demo");
+  ASSERT_NE(ui.find("membershipChip"), nullptr);
+  ui.click("membershipChip");
+  EXPECT_EQ(ui.router().location(), "/membership");
+  EXPECT_EQ(ui.router().depth(), 2) << "the membership screen is pushed on top";
+  EXPECT_FALSE(ui.exists("mainShell"));
+}
+
+TEST(MainShellModel, ChipAndBadgeTexts) {
+  struct Case {
+    const char* tier;
+    bool member;
+    int daysLeft;
+    const char* text;
+    bool warning;
+  } cases[] = {
+      {"platinum", true, 30, "铂金 · 剩 30 天", false},
+      {"bronze", true, 7, "青铜 · 剩 7 天", true},
+      {"bronze", true, 8, "青铜 · 剩 8 天", false},
+      {"bronze", true, 0, "青铜 · 剩 0 天", false},
+      {"gold", true, 1, "会员 · 剩 1 天", true},
+      {"none", false, 0, "开通会员", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    app::UserProfile profile;
+    profile.tier = c.tier;
+    profile.isMember = c.member;
+    profile.daysLeft = c.daysLeft;
+    const app::MembershipChip chip = app::membershipChipFor(profile);
+    EXPECT_EQ(chip.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(chip.expiringSoon, c.warning);
+  }
+  EXPECT_EQ(app::unreadBadgeText(0), "");
+  EXPECT_EQ(app::unreadBadgeText(99), "99");
+  EXPECT_EQ(app::unreadBadgeText(100), "99+");
+}
+
+}  // namespace
+}  // namespace korvanta::ui_test

@@ -1,0 +1,232 @@
+#pragma once
+// The window against real parts: the dev operator server as a child process, a temporary
+// local store, the host VPN service on the in-memory OS layer, the provider container and
+// the app's QML root in a window of the size a test asks for. Controls are found by
+// objectName and driven with real mouse clicks and key presses.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+#include "app_context.h"
+#include "tests/unit/app_qt/account/account_fixture.h"
+#include "tests/unit/app_qt/vpn/vpn_peer.h"
+
+namespace korvanta::ui_test {
+
+using app::test_support::await;
+using app::test_support::waitFor;
+
+// Share links the test operator hands out as the account's subscription: loopback
+// addresses, so latency measurements end at once.
+inline const char* kTestNodeLinks =
+    "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@127.0.0.1:1?type=tcp&security=none#%E9%A6%99%E6%B8%AF%20HK%2001\n"
+    "vless://0b9d2c7e-1a3f-4e58-b6d4-7c2e9f8a1b33@127.0.0.1:2?type=tcp&security=none#Japan%20Tokyo%2002\n"
+    "trojan://secret@127.0.0.1:3?security=tls&sni=us.example.net#United%20States%20LA%2003\n"
+    "ss://YWVzLTI1Ni1nY206cGFzcw@127.0.0.1:4#Germany%20Frankfurt%2004\n";
+
+struct UiOptions {
+  // The window's size in logical pixels.
+  int width = 1024;
+  int height = 675;
+  // "light" or "dark" (the stored theme mode).
+  std::string theme = "light";
+  // Signs the demo account in before the window is shown.
+  bool signedIn = false;
+  QStringList operatorArguments;
+  std::string nodeLinks = kTestNodeLinks;
+  // Time-outs of the API client; short ones make a silent server fail fast.
+  app::ApiTimeouts apiTimeouts{};
+};
+
+class UiHarness {
+ public:
+  explicit UiHarness(UiOptions options = {}) : options_(std::move(options)) {
+    const std::filesystem::path nodes = dir.path() / "nodes.txt";
+    std::ofstream(nodes, std::ios::binary | std::ios::trunc) << options_.nodeLinks;
+    QStringList arguments = options_.operatorArguments;
+    arguments << "--nodes" << QString::fromStdString(nodes.string());
+    server.emplace(dir.path() / "operator.json", arguments);
+    peer.start();
+    storage.init(dir.path() / "preferences.json");
+    makeContainer();
+    container->settings().setTheme(options_.theme);
+    if (options_.signedIn) signIn();
+    load();
+  }
+
+  ~UiHarness() { unload(); }
+
+  // Closes the window and the app module, as at the end of a run.
+  void unload() {
+    engine.reset();
+    context.reset();
+    container.reset();
+    QCoreApplication::processEvents();
+  }
+
+  // A new app module over the same local store and operator, as at the next start.
+  void restart() {
+    unload();
+    storage.flush();
+    makeContainer();
+    load();
+  }
+
+  void signIn() {
+    await(container->auth().login("demo", server->demoPassword()));
+  }
+
+  QQuickWindow* window() const {
+    return engine && !engine->rootObjects().isEmpty()
+               ? qobject_cast<QQuickWindow*>(engine->rootObjects().first())
+               : nullptr;
+  }
+  app::AppContext& app() { return *context; }
+  app::AppRouter& router() { return *context->router(); }
+
+  void resize(int width, int height) {
+    window()->resize(width, height);
+    settle();
+  }
+
+  // The visible item with this objectName; null when none appears within `timeoutMs`.
+  QQuickItem* find(const QString& name, int timeoutMs = 5000) {
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = findNow(name)) != nullptr; },
+            std::chrono::milliseconds(timeoutMs));
+    return found;
+  }
+  // Without waiting; only items that are visible (and inside visible parents).
+  QQuickItem* findNow(const QString& name) const {
+    QQuickWindow* w = window();
+    if (!w) return nullptr;
+    return findIn(w->contentItem(), name);
+  }
+  // Also popups (sheets, dialogs, menus), which live in the window's overlay.
+  bool exists(const QString& name) { return findNow(name) != nullptr; }
+
+  // A real mouse click in the item's centre. Fails the test when the item is missing.
+  void click(const QString& name) {
+    QQuickItem* item = find(name);
+    ASSERT_NE(item, nullptr) << "no visible item " << name.toStdString();
+    clickItem(item);
+  }
+  void clickItem(QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle();
+  }
+  // Replaces a text field's text the way typing would: focus, select all, type.
+  void type(const QString& name, const QString& text) {
+    QQuickItem* item = find(name);
+    ASSERT_NE(item, nullptr) << "no visible item " << name.toStdString();
+    item->forceActiveFocus();
+    QMetaObject::invokeMethod(item, "selectAll");
+    if (text.isEmpty()) {
+      QTest::keyClick(window(), Qt::Key_Delete);
+    } else {
+      // One key event carrying the whole text, as an input method would send it.
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+      QGuiApplication::sendEvent(window(), &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+      QGuiApplication::sendEvent(window(), &release);
+    }
+    settle();
+  }
+  QVariant property(const QString& name, const char* property) {
+    QQuickItem* item = find(name);
+    return item ? item->property(property) : QVariant();
+  }
+  QString text(const QString& name) { return property(name, "text").toString(); }
+  bool enabled(const QString& name) { return property(name, "enabled").toBool(); }
+
+  // Runs the event loop until `condition` holds or `timeoutMs` passes.
+  bool until(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    return waitFor(condition, std::chrono::milliseconds(timeoutMs));
+  }
+  // Lets bindings, layouts and queued calls settle.
+  void settle(int ms = 50) {
+    QCoreApplication::processEvents();
+    QTest::qWait(ms);
+  }
+  // The snack bar's text while it is shown; empty otherwise.
+  QString snack() {
+    return context->snackBar()->visible() ? context->snackBar()->text() : QString();
+  }
+
+  // Renders the window and saves it as PNG; returns the image.
+  QImage grab(const std::filesystem::path& file) {
+    settle(300);
+    QImage image = window()->grabWindow();
+    std::filesystem::create_directories(file.parent_path());
+    image.save(QString::fromStdString(file.string()), "PNG");
+    return image;
+  }
+
+  korvanta::test_support::TempDir dir{"korvanta-ui-"};
+  std::optional<app::test_support::OperatorProcess> server;
+  app::test_support::VpnPeer peer;
+  app::LocalStorage storage;
+  std::unique_ptr<app::ProviderContainer> container;
+  std::unique_ptr<app::AppContext> context;
+  std::unique_ptr<QQmlApplicationEngine> engine;
+
+ private:
+  static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = findIn(child, name)) return found;
+    return nullptr;
+  }
+
+  void makeContainer() {
+    app::ProviderSettings settings;
+    settings.apiBaseUrl = server->baseUrl();
+    settings.apiTimeouts = options_.apiTimeouts;
+    settings.credentialStore = [] {
+      return std::make_unique<app::test_support::MemoryCredentialStore>();
+    };
+    settings.unreadPollInterval = std::chrono::hours(1);
+    settings.vpn.probeFirstDelay = std::chrono::hours(1);
+    settings.vpn.diagnostics = [](const std::string&, const std::string&,
+                                  const std::optional<std::string>&) {};
+    container = std::make_unique<app::ProviderContainer>(*peer.ends.app, std::move(settings),
+                                                          storage);
+    app::ProviderContainer::setGlobal(container.get());
+    container->bindAppListeners();
+    context = std::make_unique<app::AppContext>(*container);
+  }
+
+  void load() {
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath("qrc:/");
+    engine->load(QUrl("qrc:/Korvanta/shell/KorvantaApp.qml"));
+    QQuickWindow* w = window();
+    ASSERT_NE(w, nullptr) << "the window's QML did not load";
+    w->resize(options_.width, options_.height);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    settle(100);
+  }
+
+  UiOptions options_;
+};
+
+}  // namespace korvanta::ui_test
