@@ -73,7 +73,8 @@ void AppTheme::setMode(const QString& mode) {
 }
 
 bool AppTheme::systemPrefersDark() {
-  if (!qGuiApp) return false;
+  // Without a GUI application (command-line tools) there is no desktop palette.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   const QColor window = QGuiApplication::palette().color(QPalette::Window);
   return window.lightnessF() < 0.5;
 }
