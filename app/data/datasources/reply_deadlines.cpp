@@ -17,8 +17,9 @@ ReplyDeadlines::ReplyDeadlines(QNetworkReply* reply, const ReplyTimeouts& timeou
   timer_.setSingleShot(true);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     expired_ = phase_;
-    reply_->abort();
+    if (reply_) reply_->abort();
   });
+  QObject::connect(reply, &QObject::destroyed, &timer_, [this] { timer_.stop(); });
   if (hasBody) {
     arm(timeouts.connect, describe(timeouts.connect, "connect"));
   } else {

@@ -3,6 +3,7 @@
 // time-out for a whole exchange; HTTP clients here want a connect/send deadline until the
 // request has been written and then an inactivity deadline while the answer arrives.
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <optional>
@@ -32,7 +33,9 @@ class ReplyDeadlines {
  private:
   void arm(std::chrono::milliseconds limit, std::string phase);
 
-  QNetworkReply* reply_;
+  // The reply may go before the awaiting coroutine does (its network manager was
+  // destroyed while the request was open); the deadline then has nothing to abort.
+  QPointer<QNetworkReply> reply_;
   QTimer timer_;
   bool requestSent_ = false;
   std::string phase_;
