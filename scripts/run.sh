@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine if needed, builds, and runs Korvanta.
-# Until the window exists this runs the command-line tool: with arguments they go to
-# korvanta-cli (e.g. `login demo`, `nodes`, `connect`); without, it shows the nodes of the
-# bundled sample subscription by region. Where no real operator is configured, the bundled
-# dev operator server runs on 127.0.0.1:8080 for as long as the command runs, serving the
-# sample subscription to the demo account.
+# Sets up a fresh Debian 12 machine if needed, builds, and starts Korvanta.
+# Without arguments this opens the window (on a virtual Xvfb display when there is no
+# display to show it on); with arguments they go to the command-line tool korvanta-cli
+# (e.g. `login demo`, `nodes`, `connect`). Where no real operator is configured, the
+# bundled dev operator server runs on 127.0.0.1:8080 for as long as the program runs,
+# serving the sample subscription to the demo account (demo / korvanta-demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target korvanta-cli korvanta-operator -j"$(nproc)" >/dev/null
-cli=build/default/cli/korvanta-cli
-if [ $# -eq 0 ]; then
-  exec "$cli" regions cli/samples/subscription.txt
-fi
+cmake --build --preset default --target Korvanta korvanta-cli korvanta-operator \
+  -j"$(nproc)" >/dev/null
 
 operator_pid=
 if [ -z "${KORVANTA_API_BASE_URL:-}" ] && ! grep -q 'KORVANTA_API_BASE_URL:STRING=.' build/default/CMakeCache.txt; then
@@ -29,4 +26,15 @@ if [ -z "${KORVANTA_API_BASE_URL:-}" ] && ! grep -q 'KORVANTA_API_BASE_URL:STRIN
   done
   sed -n 2p build/dev-operator/log.txt >&2  # the demo account and its password
 fi
-"$cli" "$@"
+
+if [ $# -gt 0 ]; then
+  build/default/cli/korvanta-cli "$@"
+  exit
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "no display: the window runs on a virtual Xvfb display (Ctrl-C ends it)" >&2
+  xvfb-run -a -s "-screen 0 1280x800x24" build/default/runner/shell/Korvanta
+else
+  build/default/runner/shell/Korvanta
+fi

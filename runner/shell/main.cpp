@@ -57,6 +57,16 @@ void fail(const std::string& why) {
   QCoreApplication::exit(1);
 }
 
+// For the start-up benchmark: one line on stdout when the first frame is on screen.
+void reportFirstFrame(QQuickWindow& window) {
+  auto reported = std::make_shared<bool>(false);
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [reported] {
+    if (*reported) return;
+    *reported = true;
+    std::cout << "first-frame" << std::endl;
+  });
+}
+
 // Loads the window once the app module has started.
 void showWindow(Program* program) {
   program->container->bindAppListeners();
@@ -64,6 +74,7 @@ void showWindow(Program* program) {
   if (!program->window->open()) return fail("the window could not be created");
   program->trayBinding =
       std::make_unique<app::TrayBinding>(*program->window->window(), *program->context);
+  if (qEnvironmentVariableIsSet("KORVANTA_REPORT_FIRST_FRAME")) reportFirstFrame(*program->window->window());
 }
 
 QCoro::Task<void> startUi(Program* program) {

@@ -217,6 +217,7 @@ class ChildProcess {
     return status_ ? describeWaitStatus(*status_) : std::string("still running");
   }
   std::string output() const { return readFile(logFile_); }
+  pid_t pid() const { return pid_; }
 
  private:
   std::filesystem::path logFile_;

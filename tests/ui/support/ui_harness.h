@@ -54,42 +54,30 @@ struct UiOptions {
   app::ApiTimeouts apiTimeouts{};
 };
 
-class UiHarness {
+// Drives the app's window over a provider container of the caller's: loads the QML root,
+// finds controls by objectName, clicks and types like a user, and grabs pictures.
+class WindowDriver {
  public:
-  explicit UiHarness(UiOptions options = {}) : options_(std::move(options)) {
-    const std::filesystem::path nodes = dir.path() / "nodes.txt";
-    std::ofstream(nodes, std::ios::binary | std::ios::trunc) << options_.nodeLinks;
-    QStringList arguments = options_.operatorArguments;
-    arguments << "--nodes" << QString::fromStdString(nodes.string());
-    server.emplace(dir.path() / "operator.json", arguments);
-    peer.start();
-    storage.init(dir.path() / "preferences.json");
-    makeContainer();
-    container->settings().setTheme(options_.theme);
-    if (options_.signedIn) signIn();
-    load();
+  ~WindowDriver() { close(); }
+
+  // Loads the window for `container` (which must outlive the window) at this size.
+  void open(app::ProviderContainer& container, int width, int height) {
+    app::ProviderContainer::setGlobal(&container);
+    context = std::make_unique<app::AppContext>(container);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath("qrc:/");
+    engine->load(QUrl("qrc:/Korvanta/shell/KorvantaApp.qml"));
+    QQuickWindow* w = window();
+    ASSERT_NE(w, nullptr) << "the window's QML did not load";
+    w->resize(width, height);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    settle(100);
   }
-
-  ~UiHarness() { unload(); }
-
-  // Closes the window and the app module, as at the end of a run.
-  void unload() {
+  void close() {
     engine.reset();
     context.reset();
-    container.reset();
     QCoreApplication::processEvents();
-  }
-
-  // A new app module over the same local store and operator, as at the next start.
-  void restart() {
-    unload();
-    storage.flush();
-    makeContainer();
-    load();
-  }
-
-  void signIn() {
-    await(container->auth().login("demo", server->demoPassword()));
   }
 
   QQuickWindow* window() const {
@@ -179,11 +167,6 @@ class UiHarness {
     return image;
   }
 
-  korvanta::test_support::TempDir dir{"korvanta-ui-"};
-  std::optional<app::test_support::OperatorProcess> server;
-  app::test_support::VpnPeer peer;
-  app::LocalStorage storage;
-  std::unique_ptr<app::ProviderContainer> container;
   std::unique_ptr<app::AppContext> context;
   std::unique_ptr<QQmlApplicationEngine> engine;
 
@@ -196,6 +179,54 @@ class UiHarness {
     return nullptr;
   }
 
+};
+
+// The window against real parts: the dev operator, a temporary local store, the host VPN
+// service on the in-memory OS layer and a provider container over them.
+class UiHarness : public WindowDriver {
+ public:
+  explicit UiHarness(UiOptions options = {}) : options_(std::move(options)) {
+    const std::filesystem::path nodes = dir.path() / "nodes.txt";
+    std::ofstream(nodes, std::ios::binary | std::ios::trunc) << options_.nodeLinks;
+    QStringList arguments = options_.operatorArguments;
+    arguments << "--nodes" << QString::fromStdString(nodes.string());
+    server.emplace(dir.path() / "operator.json", arguments);
+    peer.start();
+    storage.init(dir.path() / "preferences.json");
+    makeContainer();
+    container->settings().setTheme(options_.theme);
+    if (options_.signedIn) signIn();
+    open(*container, options_.width, options_.height);
+  }
+
+  ~UiHarness() { unload(); }
+
+  // Closes the window and the app module, as at the end of a run.
+  void unload() {
+    close();
+    container.reset();
+    QCoreApplication::processEvents();
+  }
+
+  // A new app module over the same local store and operator, as at the next start.
+  void restart() {
+    unload();
+    storage.flush();
+    makeContainer();
+    open(*container, options_.width, options_.height);
+  }
+
+  void signIn() {
+    await(container->auth().login("demo", server->demoPassword()));
+  }
+
+  korvanta::test_support::TempDir dir{"korvanta-ui-"};
+  std::optional<app::test_support::OperatorProcess> server;
+  app::test_support::VpnPeer peer;
+  app::LocalStorage storage;
+  std::unique_ptr<app::ProviderContainer> container;
+
+ private:
   void makeContainer() {
     app::ProviderSettings settings;
     settings.apiBaseUrl = server->baseUrl();
@@ -209,21 +240,7 @@ class UiHarness {
                                   const std::optional<std::string>&) {};
     container = std::make_unique<app::ProviderContainer>(*peer.ends.app, std::move(settings),
                                                           storage);
-    app::ProviderContainer::setGlobal(container.get());
     container->bindAppListeners();
-    context = std::make_unique<app::AppContext>(*container);
-  }
-
-  void load() {
-    engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImportPath("qrc:/");
-    engine->load(QUrl("qrc:/Korvanta/shell/KorvantaApp.qml"));
-    QQuickWindow* w = window();
-    ASSERT_NE(w, nullptr) << "the window's QML did not load";
-    w->resize(options_.width, options_.height);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    settle(100);
   }
 
   UiOptions options_;
