@@ -1,8 +1,184 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Korvanta
 
+// The user settings: switches, the backend family and theme pickers, version, sign-out.
 PageScaffold {
+    id: page
     objectName: "settingsPage"
     title: "设置"
+
+    SettingsViewModel {
+        id: vm
+        onCoreMissing: coreDialog.open()
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: Math.min(720, parent.width - 40)
+            x: (parent.width - width) / 2
+            y: 8
+            spacing: 16
+
+            AppCard {
+                width: parent.width
+                height: general.implicitHeight + 16
+                Column {
+                    id: general
+                    width: parent.width
+                    y: 8
+                    SettingsRow {
+                        objectName: "settingsAutoConnect"
+                        iconName: "autorenew"
+                        text: "启动时自动连接"
+                        subtitle: "应用启动时自动连接上次节点"
+                        switchable: true
+                        isOn: vm.autoConnect
+                        onSwitched: on => vm.setAutoConnect(on)
+                    }
+                    SettingsRow {
+                        objectName: "settingsStartOnBoot"
+                        iconName: "power_settings_new"
+                        text: "开机自启"
+                        switchable: true
+                        isOn: vm.startOnBoot
+                        onSwitched: on => vm.setStartOnBoot(on)
+                    }
+                    SettingsRow {
+                        objectName: "settingsFamily"
+                        iconName: "vpn_lock"
+                        text: "协议族"
+                        subtitle: vm.familySubtitle
+                        arrow: true
+                        onClicked: familySheet.open()
+                    }
+                    SettingsRow {
+                        objectName: "settingsTheme"
+                        iconName: "palette"
+                        text: "主题模式"
+                        subtitle: vm.themeSubtitle
+                        arrow: true
+                        onClicked: themeSheet.open()
+                    }
+                }
+            }
+
+            AppCard {
+                width: parent.width
+                height: about.implicitHeight + 16
+                Column {
+                    id: about
+                    width: parent.width
+                    y: 8
+                    SettingsRow {
+                        objectName: "settingsVersion"
+                        iconName: "info"
+                        text: "版本"
+                        subtitle: vm.version
+                    }
+                    SettingsRow {
+                        objectName: "settingsSignOut"
+                        iconName: "logout"
+                        iconColor: App.theme.error
+                        accent: App.theme.error
+                        text: "退出登录"
+                        onClicked: signOutDialog.open()
+                    }
+                }
+            }
+        }
+    }
+
+    BottomSheet {
+        id: familySheet
+        parent: Overlay.overlay
+        ColumnLayout {
+            objectName: "settingsFamilySheet"
+            width: parent.width - 40
+            spacing: 4
+            Label {
+                text: "协议族"
+                font.pixelSize: 18
+                font.weight: Font.Medium
+                color: App.theme.onSurface
+                Layout.bottomMargin: 4
+            }
+            Repeater {
+                model: vm.families
+                SettingsChoiceRow {
+                    required property var modelData
+                    objectName: "settingsFamily-" + modelData.id
+                    text: modelData.title
+                    subtitle: modelData.subtitle
+                    current: modelData.id === vm.family
+                    Layout.fillWidth: true
+                    onClicked: {
+                        familySheet.close()
+                        vm.chooseFamily(modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
+    BottomSheet {
+        id: themeSheet
+        parent: Overlay.overlay
+        ColumnLayout {
+            objectName: "settingsThemeSheet"
+            width: parent.width - 40
+            spacing: 4
+            Label {
+                text: "主题模式"
+                font.pixelSize: 18
+                font.weight: Font.Medium
+                color: App.theme.onSurface
+                Layout.bottomMargin: 4
+            }
+            Repeater {
+                model: vm.themes
+                SettingsChoiceRow {
+                    required property var modelData
+                    objectName: "settingsTheme-" + modelData.mode
+                    text: modelData.title
+                    current: modelData.mode === vm.themeMode
+                    Layout.fillWidth: true
+                    onClicked: {
+                        themeSheet.close()
+                        vm.chooseTheme(modelData.mode)
+                    }
+                }
+            }
+        }
+    }
+
+    ConfirmDialog {
+        id: coreDialog
+        objectName: "settingsCoreDialog"
+        title: "缺少 OpenVPN 内核"
+        text: vm.missingCoreText
+        cancelText: "取消"
+        confirmText: "仍然切换"
+        onAccepted: vm.forceOpenVpn()
+    }
+
+    ConfirmDialog {
+        id: signOutDialog
+        objectName: "settingsSignOutDialog"
+        title: "退出登录"
+        text: "确定退出当前账号？"
+        cancelText: "取消"
+        confirmText: "退出"
+        destructive: true
+        onAccepted: vm.signOut()
+    }
 }

@@ -1,0 +1,184 @@
+#include "membership_view_model.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app_context.h"
+
+namespace korvanta::app {
+
+namespace {
+
+constexpr QRgb kPlatinum = 0xFF5B8FC7;
+constexpr QRgb kBronze = 0xFFB87A3C;
+constexpr QRgb kGrey = 0xFF9E9E9E;
+constexpr double kBytesPerGigabyte = 1073741824.0;
+
+QString percentText(double ratio) {
+  return QString::number(static_cast<long long>(std::llround(ratio * 100))) + "%";
+}
+
+QString gigabytesText(std::int64_t bytes) {
+  return QString::number(static_cast<long long>(std::llround(static_cast<double>(bytes) /
+                                                             kBytesPerGigabyte))) +
+         " GB";
+}
+
+}  // namespace
+
+QString tierDisplayName(const QString& tier) {
+  if (tier == "platinum") return QStringLiteral("铂金");
+  if (tier == "bronze") return QStringLiteral("青铜");
+  return QStringLiteral("免费");
+}
+
+QColor tierColor(const QString& tier) {
+  if (tier == "platinum") return QColor::fromRgba(kPlatinum);
+  if (tier == "bronze") return QColor::fromRgba(kBronze);
+  return QColor::fromRgba(kGrey);
+}
+
+QString membershipTitle(const QString& renew) {
+  if (renew.isEmpty()) return QStringLiteral("会员中心");
+  return QStringLiteral("续费") + tierDisplayName(renew) + QStringLiteral("会员");
+}
+
+QString renewHintText(const QString& ownTier, const QString& target) {
+  const bool upgrade = UserProfile::tierRank(ownTier.toStdString()) <
+                       UserProfile::tierRank(target.toStdString());
+  return (upgrade ? QStringLiteral("升级到") : QStringLiteral("续费")) + tierDisplayName(target) +
+         QStringLiteral("：请在「设置 → 帮助」中联系运营获取兑换码");
+}
+
+MembershipCard membershipCardFor(const UserProfile& profile) {
+  const QString tier = QString::fromStdString(profile.tier);
+  MembershipCard card;
+  card.member = profile.isMember;
+  card.admin = profile.isAdmin();
+  card.color = card.member ? tierColor(tier) : QColor::fromRgba(kGrey);
+  card.headline = tierDisplayName(tier) + QStringLiteral("会员");
+  if (card.member) {
+    card.validity = QStringLiteral("有效期至 ") +
+                    (profile.expiresAt
+                         ? QDateTime::fromMSecsSinceEpoch(toEpochMs(*profile.expiresAt))
+                               .toString(QStringLiteral("yyyy-MM-dd"))
+                         : QStringLiteral("—"));
+  } else {
+    card.validity = QStringLiteral("尚未开通会员");
+  }
+  card.showDays = card.member && profile.daysLeft > 0;
+  if (card.showDays) {
+    card.daysText = QStringLiteral("剩余 ") + QString::number(profile.daysLeft) + QStringLiteral(" 天");
+    card.daysProgress = std::clamp(profile.daysLeft / 365.0, 0.0, 1.0);
+    card.daysPercent = percentText(card.daysProgress);
+  }
+  card.unlimited = profile.quotaBytes < 1;
+  card.quotaExhausted = profile.quotaBytes > 0 && profile.usedBytes >= profile.quotaBytes;
+  if (!card.unlimited) {
+    card.quotaText = gigabytesText(profile.usedBytes) + " / " + gigabytesText(profile.quotaBytes);
+    card.quotaPercent = percentText(profile.quotaRatio());
+  }
+  if (profile.status == "disabled") {
+    card.notice = QStringLiteral("账号已被禁用，请联系客服。");
+    card.noticeIcon = QStringLiteral("block");
+  } else if (card.quotaExhausted) {
+    card.notice = QStringLiteral("流量已用完，请升级或续费套餐。");
+    card.noticeIcon = QStringLiteral("warning");
+  }
+  card.mainAction = card.member ? QStringLiteral("续费当前等级") : QStringLiteral("开通会员");
+  card.showUpgrade = profile.tier != "platinum";
+  return card;
+}
+
+MembershipViewModel::MembershipViewModel(QObject* parent)
+    : QObject(parent), container_(AppContext::instance()->container()) {
+  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
+  readProfile();
+}
+
+void MembershipViewModel::readProfile() {
+  profile_ = container_.auth().state();
+  emit profileChanged();
+}
+
+void MembershipViewModel::setRenew(const QString& renew) {
+  if (renew == renew_) return;
+  renew_ = renew;
+  emit renewChanged();
+}
+
+QVariantMap MembershipViewModel::card() const {
+  if (!profile_) return {};
+  const MembershipCard c = membershipCardFor(*profile_);
+  return {{"member", c.member},
+          {"admin", c.admin},
+          {"color", c.color},
+          {"headline", c.headline},
+          {"validity", c.validity},
+          {"showDays", c.showDays},
+          {"daysText", c.daysText},
+          {"daysProgress", c.daysProgress},
+          {"daysPercent", c.daysPercent},
+          {"unlimited", c.unlimited},
+          {"quotaText", c.quotaText},
+          {"quotaPercent", c.quotaPercent},
+          {"quotaExhausted", c.quotaExhausted},
+          {"notice", c.notice},
+          {"noticeIcon", c.noticeIcon},
+          {"mainAction", c.mainAction},
+          {"showUpgrade", c.showUpgrade}};
+}
+
+QVariantList MembershipViewModel::comparison() const {
+  struct Row {
+    const char* label;
+    const char* bronze;
+    const char* platinum;
+  };
+  static constexpr Row kRows[] = {
+      {"流量", "50 GB / 月", "不限流量"},
+      {"同时设备", "1 台", "5 台"},
+      {"线路", "标准线路", "优先线路"},
+      {"客服", "邮件支持", "专属客服"},
+  };
+  QVariantList rows;
+  for (const Row& row : kRows)
+    rows.append(QVariantMap{{"label", QString::fromUtf8(row.label)},
+                            {"bronze", QString::fromUtf8(row.bronze)},
+                            {"platinum", QString::fromUtf8(row.platinum)}});
+  return rows;
+}
+
+void MembershipViewModel::showHint(const QString& target) {
+  if (!profile_) return;
+  // Stays until the user dismisses it or follows it to the settings.
+  AppContext::instance()->snackBar()->show(
+      renewHintText(QString::fromStdString(profile_->tier), target), 0, QStringLiteral("去设置"),
+      QStringLiteral("/settings"));
+}
+
+void MembershipViewModel::renewOwnTier() {
+  if (profile_) showHint(QString::fromStdString(profile_->tier));
+}
+
+void MembershipViewModel::upgradeToPlatinum() { showHint(QStringLiteral("platinum")); }
+
+void MembershipViewModel::refresh() { refreshMembership(); }
+
+QCoro::Task<> MembershipViewModel::refreshMembership() {
+  QPointer<MembershipViewModel> self(this);
+  try {
+    auto task = container_.auth().refreshMembership();
+    co_await std::move(task);
+  } catch (...) {
+    // The profile simply stays as it was.
+  }
+  if (!self) co_return;
+  AppContext::instance()->snackBar()->show(QString::fromUtf8(kRefreshedNotice), 1000);
+}
+
+}  // namespace korvanta::app

@@ -1,0 +1,166 @@
+#include "settings_view_model.h"
+
+#include <QPointer>
+#include <QVariantMap>
+#include <exception>
+
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+#include "app/services/autostart.h"
+#include "app_context.h"
+
+namespace korvanta::app {
+
+namespace {
+
+// A settings write that failed after the change was published.
+void reportFailure(const QString& prefix, const std::exception& error) {
+  AppContext::instance()->snackBar()->show(prefix + QString::fromUtf8(error.what()));
+}
+
+}  // namespace
+
+QString familyTitle(VpnProtocolFamily family) {
+  return family == VpnProtocolFamily::openvpn ? QStringLiteral("强制 OpenVPN")
+                                              : QStringLiteral("自动（按节点选择）");
+}
+
+QString familyDescription(VpnProtocolFamily family) {
+  return family == VpnProtocolFamily::openvpn
+             ? QStringLiteral("openvpn:// 节点仍走 OpenVPN；其余节点也会尝试用 OpenVPN")
+             : QStringLiteral("非 openvpn:// 节点一律走 xray-core");
+}
+
+QString themeModeTitle(const QString& mode) {
+  if (mode == "light") return QStringLiteral("浅色");
+  if (mode == "dark") return QStringLiteral("深色");
+  return QStringLiteral("跟随系统");
+}
+
+QString missingOpenVpnCoreText() {
+#ifdef _WIN32
+  const QString program = QStringLiteral("openvpn.exe");
+  const QString fetchScript = QStringLiteral("scripts\\fetch_openvpn.ps1");
+#else
+  const QString program = QStringLiteral("openvpn");
+  const QString fetchScript = QStringLiteral("scripts/fetch_openvpn.sh");
+#endif
+  return QStringLiteral("本机没有检测到 %1。OpenVPN 模式需要它。\n\n"
+                        "开发环境：运行 %2 后重新构建。\n"
+                        "用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。\n\n"
+                        "仍要切换到强制 OpenVPN 吗？")
+      .arg(program, fetchScript);
+}
+
+SettingsViewModel::SettingsViewModel(QObject* parent)
+    : QObject(parent), container_(AppContext::instance()->container()) {
+  connect(&container_.settings(), &SettingsNotifier::stateChanged, this,
+          &SettingsViewModel::settingsChanged);
+}
+
+bool SettingsViewModel::autoConnect() const { return container_.settings().state().autoConnect; }
+bool SettingsViewModel::startOnBoot() const { return container_.settings().state().startOnBoot; }
+
+QString SettingsViewModel::family() const {
+  return QString::fromUtf8(id(container_.settings().state().vpnProtocolFamily));
+}
+
+QString SettingsViewModel::familySubtitle() const {
+  return familyTitle(container_.settings().state().vpnProtocolFamily);
+}
+
+QString SettingsViewModel::themeMode() const {
+  return QString::fromStdString(container_.settings().state().themeMode);
+}
+
+QString SettingsViewModel::themeSubtitle() const { return themeModeTitle(themeMode()); }
+
+QVariantList SettingsViewModel::families() const {
+  QVariantList rows;
+  for (VpnProtocolFamily family : {VpnProtocolFamily::xray, VpnProtocolFamily::openvpn})
+    rows.append(QVariantMap{{"id", QString::fromUtf8(id(family))},
+                            {"title", familyTitle(family)},
+                            {"subtitle", familyDescription(family)}});
+  return rows;
+}
+
+QVariantList SettingsViewModel::themes() const {
+  QVariantList rows;
+  for (const char* mode : {"system", "light", "dark"})
+    rows.append(QVariantMap{{"mode", QString(mode)}, {"title", themeModeTitle(mode)}});
+  return rows;
+}
+
+QString SettingsViewModel::version() const { return AppContext::instance()->version(); }
+
+void SettingsViewModel::setAutoConnect(bool on) {
+  SettingsNotifier& settings = container_.settings();
+  if (settings.state().autoConnect == on) return;
+  try {
+    settings.update(settings.state().copyWith({.autoConnect = on}));
+  } catch (const std::exception& error) {
+    reportFailure(QStringLiteral("保存设置失败: "), error);
+  }
+}
+
+void SettingsViewModel::setStartOnBoot(bool on) {
+  SettingsNotifier& settings = container_.settings();
+  if (settings.state().startOnBoot == on) return;
+  try {
+    settings.update(settings.state().copyWith({.startOnBoot = on}));
+  } catch (const std::exception& error) {
+    reportFailure(QStringLiteral("保存设置失败: "), error);
+    return;
+  }
+  try {
+    autostart::setEnabled(on);
+  } catch (const std::exception& error) {
+    reportFailure(QStringLiteral("开机自启设置失败: "), error);
+  }
+}
+
+void SettingsViewModel::chooseFamily(const QString& family) {
+  const VpnProtocolFamily chosen = vpnProtocolFamilyFromString(family.toStdString());
+  if (chosen == container_.settings().state().vpnProtocolFamily) return;
+  switchFamily(chosen);
+}
+
+QCoro::Task<> SettingsViewModel::switchFamily(VpnProtocolFamily family) {
+  if (family == VpnProtocolFamily::openvpn) {
+    QPointer<SettingsViewModel> self(this);
+    auto check = container_.vpnManager().checkCore();
+    const bool present = co_await std::move(check);
+    if (!self) co_return;
+    if (!present) {
+      emit coreMissing();
+      co_return;
+    }
+  }
+  storeFamily(family);
+}
+
+void SettingsViewModel::forceOpenVpn() { storeFamily(VpnProtocolFamily::openvpn); }
+
+void SettingsViewModel::storeFamily(VpnProtocolFamily family) {
+  SettingsNotifier& settings = container_.settings();
+  if (settings.state().vpnProtocolFamily == family) return;
+  try {
+    settings.update(settings.state().copyWith({.vpnProtocolFamily = family}));
+  } catch (const std::exception& error) {
+    reportFailure(QStringLiteral("保存设置失败: "), error);
+  }
+}
+
+void SettingsViewModel::chooseTheme(const QString& mode) {
+  if (mode == themeMode()) return;
+  try {
+    container_.settings().setTheme(mode.toStdString());
+  } catch (const std::exception& error) {
+    reportFailure(QStringLiteral("保存设置失败: "), error);
+  }
+}
+
+void SettingsViewModel::signOut() { container_.auth().logout(); }
+
+}  // namespace korvanta::app

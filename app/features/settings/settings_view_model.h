@@ -1,0 +1,76 @@
+#pragma once
+// The settings screen: the two switches, the backend family and theme pickers, the
+// version and sign-out. Every change goes through the settings holder, so the rest of
+// the app follows at once.
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/vpn/vpn_protocol.h"
+
+namespace korvanta::app {
+
+class ProviderContainer;
+
+// The family row's subtitle, also the family's title in the picker.
+QString familyTitle(VpnProtocolFamily family);
+QString familyDescription(VpnProtocolFamily family);
+// The theme row's subtitle: "浅色", "深色", else "跟随系统".
+QString themeModeTitle(const QString& mode);
+// The missing-core dialog's text, naming this platform's OpenVPN program.
+QString missingOpenVpnCoreText();
+
+class SettingsViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY settingsChanged)
+  Q_PROPERTY(bool startOnBoot READ startOnBoot NOTIFY settingsChanged)
+  Q_PROPERTY(QString family READ family NOTIFY settingsChanged)
+  Q_PROPERTY(QString familySubtitle READ familySubtitle NOTIFY settingsChanged)
+  Q_PROPERTY(QString themeMode READ themeMode NOTIFY settingsChanged)
+  Q_PROPERTY(QString themeSubtitle READ themeSubtitle NOTIFY settingsChanged)
+  // Picker rows: {id, title, subtitle} and {mode, title}.
+  Q_PROPERTY(QVariantList families READ families CONSTANT)
+  Q_PROPERTY(QVariantList themes READ themes CONSTANT)
+  Q_PROPERTY(QString missingCoreText READ missingCoreText CONSTANT)
+  Q_PROPERTY(QString version READ version CONSTANT)
+
+ public:
+  explicit SettingsViewModel(QObject* parent = nullptr);
+
+  bool autoConnect() const;
+  bool startOnBoot() const;
+  QString family() const;
+  QString familySubtitle() const;
+  QString themeMode() const;
+  QString themeSubtitle() const;
+  QVariantList families() const;
+  QVariantList themes() const;
+  QString missingCoreText() const { return missingOpenVpnCoreText(); }
+  QString version() const;
+
+  Q_INVOKABLE void setAutoConnect(bool on);
+  // Stores the switch and writes or removes the desktop's autostart entry.
+  Q_INVOKABLE void setStartOnBoot(bool on);
+  // The picker's choice; for OpenVPN the host is asked for its core first, and
+  // coreMissing() asks the user when it is absent.
+  Q_INVOKABLE void chooseFamily(const QString& family);
+  // The user chose to switch to OpenVPN although its core is missing.
+  Q_INVOKABLE void forceOpenVpn();
+  Q_INVOKABLE void chooseTheme(const QString& mode);
+  Q_INVOKABLE void signOut();
+
+ signals:
+  void settingsChanged();
+  void coreMissing();
+
+ private:
+  QCoro::Task<> switchFamily(VpnProtocolFamily family);
+  void storeFamily(VpnProtocolFamily family);
+
+  ProviderContainer& container_;
+};
+
+}  // namespace korvanta::app

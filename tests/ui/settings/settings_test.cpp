@@ -1,0 +1,194 @@
+// The settings screen against the host on the fake OS layer: switches that are stored
+// (and the desktop autostart entry that follows the start-at-boot switch), the backend
+// family picker with the host's core check, the theme picker and sign-out.
+#include "tests/ui/support/ui_harness.h"
+
+#include <cstdlib>
+
+#include "app/services/autostart.h"
+#include "settings_view_model.h"
+
+namespace korvanta::ui_test {
+namespace {
+
+using app::VpnProtocolFamily;
+
+// Points the autostart entry into the test's folder for the test's lifetime, so the
+// real desktop session is never touched.
+class ScopedConfigHome {
+ public:
+  explicit ScopedConfigHome(const std::filesystem::path& folder) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  }
+  ~ScopedConfigHome() {
+    if (old_) ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+bool switchOn(UiHarness& ui, const QString& row) {
+  return ui.property(row + "-switch", "checked").toBool();
+}
+
+int checkCoreCalls(UiHarness& ui) {
+  int calls = 0;
+  for (const std::string& method : ui.peer.recorder.methods()) calls += method == "checkCore";
+  return calls;
+}
+
+// The next start of the app module; the test's credential store does not outlive it, so
+// the account signs in again.
+void restartSignedIn(UiHarness& ui) {
+  ui.restart();
+  ui.signIn();
+  ASSERT_TRUE(ui.until([&] { return ui.router().location() == "/"; }));
+}
+
+// Opens the family picker and picks `family`, once the sheet has come up.
+void pickFamily(UiHarness& ui, const char* family) {
+  ui.settle(400);  // a sheet that is still closing would take the click
+  ui.click("settingsFamily");
+  ASSERT_NE(ui.find("settingsFamilySheet"), nullptr);
+  ui.settle(400);  // the sheet slides in
+  ui.click(QString("settingsFamily-") + family);
+}
+
+TEST(SettingsTexts, RowSubtitlesAndTheMissingCoreText) {
+  EXPECT_EQ(app::familyTitle(VpnProtocolFamily::xray), "自动（按节点选择）");
+  EXPECT_EQ(app::familyTitle(VpnProtocolFamily::openvpn), "强制 OpenVPN");
+  for (auto [mode, title] : {std::pair{"light", "浅色"}, {"dark", "深色"}, {"system", "跟随系统"},
+                             {"", "跟随系统"}, {"sepia", "跟随系统"}}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(app::themeModeTitle(mode), QString::fromUtf8(title));
+  }
+  const QStringList lines = app::missingOpenVpnCoreText().split('\n');
+  ASSERT_EQ(lines.size(), 6);
+  EXPECT_EQ(lines[0], "本机没有检测到 openvpn。OpenVPN 模式需要它。");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_TRUE(lines[2].startsWith("开发环境："));
+  EXPECT_EQ(lines[3], "用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], "仍要切换到强制 OpenVPN 吗？");
+}
+
+TEST(SettingsScreen, SwitchesAreStoredAndSurviveARestart) {
+  UiHarness ui({.signedIn = true});
+  ScopedConfigHome config(ui.dir.path() / "xdg-config");
+  const std::filesystem::path entry = ui.dir.path() / "xdg-config" / "autostart" / "korvanta.desktop";
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsPage"), nullptr);
+  EXPECT_FALSE(switchOn(ui, "settingsAutoConnect"));
+  EXPECT_FALSE(switchOn(ui, "settingsStartOnBoot"));
+
+  ui.click("settingsAutoConnect");
+  ui.click("settingsStartOnBoot-switch");
+  EXPECT_TRUE(switchOn(ui, "settingsAutoConnect"));
+  EXPECT_TRUE(switchOn(ui, "settingsStartOnBoot"));
+  EXPECT_TRUE(ui.container->settings().state().autoConnect);
+  ASSERT_TRUE(std::filesystem::is_regular_file(entry)) << "start at boot writes the autostart entry";
+  EXPECT_NE(korvanta::test_support::readFile(entry).find(
+                "Exec=" + app::autostart::currentExecutable().string()),
+            std::string::npos);
+
+  restartSignedIn(ui);
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsPage"), nullptr);
+  EXPECT_TRUE(switchOn(ui, "settingsAutoConnect"));
+  EXPECT_TRUE(switchOn(ui, "settingsStartOnBoot"));
+
+  ui.click("settingsStartOnBoot");
+  EXPECT_FALSE(switchOn(ui, "settingsStartOnBoot"));
+  EXPECT_FALSE(std::filesystem::exists(entry)) << "switching off removes the entry";
+  ui.restart();
+  EXPECT_FALSE(ui.container->settings().state().startOnBoot);
+  EXPECT_TRUE(ui.container->settings().state().autoConnect);
+}
+
+TEST(SettingsScreen, OpenVpnWithItsCorePresentSwitchesWithoutAsking) {
+  UiHarness ui({.signedIn = true});
+  korvanta::vpn_test::touchFile(ui.peer.settings.openVpnCoreFolder / "openvpn");
+  ui.router().go("/settings");
+  EXPECT_EQ(ui.text("settingsFamily-subtitle"), "自动（按节点选择）");
+
+  pickFamily(ui, "openvpn");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsFamily-subtitle") == "强制 OpenVPN"; }));
+  EXPECT_EQ(checkCoreCalls(ui), 1);
+  EXPECT_FALSE(ui.exists("settingsCoreDialog-confirm"));
+  EXPECT_EQ(ui.container->settings().state().vpnProtocolFamily, VpnProtocolFamily::openvpn);
+
+  // The current family again: nothing is asked and nothing changes.
+  pickFamily(ui, "openvpn");
+  ui.settle(200);
+  EXPECT_EQ(checkCoreCalls(ui), 1);
+  pickFamily(ui, "xray");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsFamily-subtitle") == "自动（按节点选择）"; }));
+  EXPECT_EQ(checkCoreCalls(ui), 1) << "going back to xray needs no core check";
+}
+
+TEST(SettingsScreen, AMissingCoreAsksAndOnlyForcingSwitches) {
+  UiHarness ui({.signedIn = true});
+  ui.router().go("/settings");
+
+  pickFamily(ui, "openvpn");
+  ASSERT_NE(ui.find("settingsCoreDialog-cancel"), nullptr);
+  ui.settle(300);
+  ui.click("settingsCoreDialog-cancel");
+  ui.settle(300);
+  EXPECT_EQ(ui.text("settingsFamily-subtitle"), "自动（按节点选择）");
+  EXPECT_EQ(ui.container->settings().state().vpnProtocolFamily, VpnProtocolFamily::xray);
+
+  pickFamily(ui, "openvpn");
+  ASSERT_NE(ui.find("settingsCoreDialog-confirm"), nullptr);
+  ui.settle(300);
+  EXPECT_EQ(ui.text("settingsCoreDialog-confirm"), "仍然切换");
+  ui.click("settingsCoreDialog-confirm");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsFamily-subtitle") == "强制 OpenVPN"; }));
+  EXPECT_EQ(ui.container->settings().state().vpnProtocolFamily, VpnProtocolFamily::openvpn);
+  EXPECT_EQ(checkCoreCalls(ui), 2);
+}
+
+TEST(SettingsScreen, ThemePickerChangesTheWindowsTheme) {
+  UiHarness ui({.theme = "light", .signedIn = true});
+  ui.router().go("/settings");
+  EXPECT_EQ(ui.text("settingsTheme-subtitle"), "浅色");
+  EXPECT_FALSE(ui.app().theme()->isDark());
+
+  ui.click("settingsTheme");
+  ASSERT_NE(ui.find("settingsThemeSheet"), nullptr);
+  ui.settle(400);
+  EXPECT_TRUE(ui.exists("settingsTheme-light-check")) << "the current mode is marked";
+  ui.click("settingsTheme-dark");
+  ASSERT_TRUE(ui.until([&] { return ui.app().theme()->isDark(); }));
+  EXPECT_EQ(ui.text("settingsTheme-subtitle"), "深色");
+  EXPECT_EQ(ui.container->settings().state().themeMode, "dark");
+  ui.restart();
+  EXPECT_TRUE(ui.app().theme()->isDark());
+}
+
+TEST(SettingsScreen, SignOutOnlyAfterConfirming) {
+  UiHarness ui({.signedIn = true});
+  ui.router().go("/settings");
+  EXPECT_EQ(ui.text("settingsVersion-subtitle"), "1.2.0");
+
+  ui.click("settingsSignOut");
+  ASSERT_NE(ui.find("settingsSignOutDialog-cancel"), nullptr);
+  ui.settle(300);
+  ui.click("settingsSignOutDialog-cancel");
+  ui.settle(300);
+  EXPECT_TRUE(ui.container->auth().state().has_value());
+
+  ui.click("settingsSignOut");
+  ASSERT_NE(ui.find("settingsSignOutDialog-confirm"), nullptr);
+  ui.settle(300);
+  EXPECT_EQ(ui.text("settingsSignOutDialog-confirm"), "退出");
+  ui.click("settingsSignOutDialog-confirm");
+  ASSERT_TRUE(ui.until([&] { return ui.exists("loginPage"); }));
+  EXPECT_FALSE(ui.container->auth().state().has_value());
+}
+
+}  // namespace
+}  // namespace korvanta::ui_test
