@@ -1,8 +1,157 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Korvanta
 
+// The subscriptions the user added by hand: add, refresh and delete, and the account's
+// own subscription in a sheet.
 PageScaffold {
+    id: page
     objectName: "subscriptionsPage"
     title: "订阅管理"
+
+    SubscriptionsViewModel { id: vm }
+
+    actions: [
+        IconButton {
+            objectName: "subscriptionsMine"
+            visible: vm.signedIn
+            iconName: "qr_code_2"
+            tip: "我的订阅"
+            onClicked: mySheet.open()
+        }
+    ]
+
+    ListView {
+        id: cards
+        objectName: "subscriptionsList"
+        anchors.fill: parent
+        anchors.margins: 16
+        anchors.topMargin: 4
+        spacing: 12
+        clip: true
+        visible: count > 0
+        model: vm.subscriptions
+        footer: Item { width: 1; height: 72 }
+        ScrollBar.vertical: ScrollBar {}
+        delegate: AppCard {
+            id: card
+            required property var modelData
+            objectName: "subscriptionCard-" + modelData.name
+            width: cards.width
+            implicitHeight: cardColumn.implicitHeight + 28
+            ColumnLayout {
+                id: cardColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
+                spacing: 6
+                RowLayout {
+                    spacing: 8
+                    Icon { name: "rss_feed"; color: App.theme.primary; size: 22 }
+                    Label {
+                        text: card.modelData.name
+                        font.pixelSize: 16
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "subscriptionRefresh-" + card.modelData.name
+                        text: "刷新"
+                        icon.source: ""
+                        flat: true
+                        leftPadding: 8
+                        contentItem: Row {
+                            spacing: 4
+                            Icon { name: "refresh"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                            Label { text: "刷新"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        onClicked: vm.refresh(card.modelData.id)
+                    }
+                    Button {
+                        objectName: "subscriptionDelete-" + card.modelData.name
+                        text: "删除"
+                        flat: true
+                        leftPadding: 8
+                        contentItem: Row {
+                            spacing: 4
+                            Icon { name: "delete"; size: 18; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
+                            Label { text: "删除"; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        onClicked: {
+                            deleteDialog.targetId = card.modelData.id
+                            deleteDialog.text = "删除 \"" + card.modelData.name + "\" 及其下所有节点？"
+                            deleteDialog.open()
+                        }
+                    }
+                }
+                Label {
+                    text: card.modelData.url
+                    color: App.theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+                Row {
+                    spacing: 12
+                    Label {
+                        objectName: "subscriptionCount-" + card.modelData.name
+                        text: card.modelData.countText
+                        font.pixelSize: 11
+                        color: App.theme.onSurfaceVariant
+                    }
+                    Label {
+                        visible: text !== ""
+                        text: card.modelData.updatedText
+                        font.pixelSize: 11
+                        color: App.theme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+    }
+
+    Label {
+        objectName: "subscriptionsEmpty"
+        visible: cards.count === 0
+        anchors.centerIn: parent
+        text: "暂无订阅，点击右下角添加"
+        color: App.theme.onSurfaceVariant
+        font.pixelSize: 15
+    }
+
+    RoundButton {
+        objectName: "subscriptionsAdd"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        width: 56; height: 56
+        radius: 16
+        highlighted: true
+        contentItem: Icon { name: "add"; color: App.theme.onPrimary; size: 26 }
+        ToolTip.visible: hovered
+        ToolTip.text: "添加订阅"
+        onClicked: addDialog.openEmpty()
+    }
+
+    SubscriptionsAddDialog {
+        id: addDialog
+        objectName: "subscriptionsAddDialog"
+        onSubmitted: (name, url, userAgent) => vm.add(name, url, userAgent)
+    }
+
+    ConfirmDialog {
+        id: deleteDialog
+        objectName: "subscriptionsDeleteDialog"
+        property string targetId
+        title: "确认删除"
+        confirmText: "删除"
+        destructive: true
+        onAccepted: vm.remove(targetId)
+    }
+
+    MySubscriptionSheet {
+        id: mySheet
+        objectName: "mySubscriptionSheet"
+    }
 }

@@ -1,0 +1,49 @@
+#pragma once
+// What the home screen shows for a connection state and a profile: the connect button's
+// look, the status card's icon and title, and the membership banner. Colours are theme
+// role names ("primary", "error", …) or fixed "#RRGGBB" values, resolved by the QML.
+#include <QString>
+#include <optional>
+
+#include "app/core/date_time.h"
+#include "app/data/models/user_profile.h"
+#include "app/vpn/vpn_state.h"
+
+namespace korvanta::app::home {
+
+// What the circle holds besides its label.
+enum class ButtonContent { errorIcon, successImage, smallSpinner, spinner, idleImage };
+
+struct ConnectButtonLook {
+  ButtonContent content = ButtonContent::idleImage;
+  QString label;
+  QString color;
+  bool pulse = false;  // the gentle breathing of a fully online tunnel
+};
+ConnectButtonLook connectButtonLook(const VpnState& state);
+
+struct StatusCardLook {
+  QString icon;
+  QString color;
+  QString title;
+};
+// `name`: the state's server name, else the selected node's remark, else "".
+StatusCardLook statusCardLook(const VpnState& state, const QString& name);
+
+// The tap runs unless the connection is on its way up or down.
+bool connectTapEnabled(const VpnState& state);
+
+enum class BannerStyle { quiet, filled };
+struct MembershipBanner {
+  QString title;
+  QString subtitle;
+  QString action;
+  QString color;
+  BannerStyle style = BannerStyle::filled;
+};
+MembershipBanner membershipBanner(const UserProfile& profile);
+
+// "YYYY-MM-DD" in local time; "—" without a date.
+QString membershipDate(const std::optional<DateTime>& date);
+
+}  // namespace korvanta::app::home

@@ -1,0 +1,99 @@
+#include "home_view_model.h"
+
+#include <QPointer>
+
+#include "app/core/format_utils.h"
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/services/connect_orchestrator.h"
+#include "app_context.h"
+
+namespace korvanta::app {
+
+namespace {
+QString text(const std::string& value) { return QString::fromStdString(value); }
+}  // namespace
+
+HomeViewModel::HomeViewModel(QObject* parent)
+    : QObject(parent), container_(AppContext::instance()->container()) {
+  VpnManager& vpn = container_.vpnManager();
+  connect(&vpn, &VpnManager::stateChanged, this, [this](const VpnState& state) {
+    state_ = state;
+    rebuild();
+  });
+  connect(&vpn, &VpnManager::trafficSampled, this, [this](const VpnTraffic& traffic) {
+    traffic_ = traffic;
+    emit changed();
+  });
+  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { rebuild(); });
+  connect(&container_.selectedServer(), &SelectedServer::changed, this, [this] { rebuild(); });
+  state_ = vpn.state();
+  rebuild();
+}
+
+void HomeViewModel::rebuild() {
+  profile_ = container_.auth().state();
+  const auto& selected = container_.selectedServer().value();
+  hasSelection_ = selected.has_value();
+  selectedRemark_ = selected ? text(selected->remark) : QString();
+  banner_ = profile_ ? home::membershipBanner(*profile_) : home::MembershipBanner{};
+  button_ = home::connectButtonLook(state_);
+  const QString name = state_.serverName() ? text(*state_.serverName()) : selectedRemark_;
+  status_ = home::statusCardLook(state_, name);
+  emit changed();
+}
+
+QString HomeViewModel::buttonContent() const {
+  switch (button_.content) {
+    case home::ButtonContent::errorIcon: return "errorIcon";
+    case home::ButtonContent::successImage: return "successImage";
+    case home::ButtonContent::smallSpinner: return "smallSpinner";
+    case home::ButtonContent::spinner: return "spinner";
+    case home::ButtonContent::idleImage: break;
+  }
+  return "idleImage";
+}
+
+QString HomeViewModel::durationText() const {
+  return "时长：" + text(FormatUtils::formatDuration(state_.connectedTime()));
+}
+QString HomeViewModel::downloadText() const {
+  return "下载：" + text(FormatUtils::formatBytes(state_.bytesIn()));
+}
+QString HomeViewModel::uploadText() const {
+  return "上传：" + text(FormatUtils::formatBytes(state_.bytesOut()));
+}
+QString HomeViewModel::errorText() const {
+  return state_.errorMessage() ? text(*state_.errorMessage()) : QString();
+}
+QString HomeViewModel::serverTitle() const {
+  return hasSelection_ ? selectedRemark_ : QString("尚未选择节点");
+}
+QString HomeViewModel::downloadSpeed() const {
+  return traffic_ ? "↓ " + text(FormatUtils::formatSpeed(traffic_->bytesInPerSec)) : QString();
+}
+QString HomeViewModel::uploadSpeed() const {
+  return traffic_ ? "↑ " + text(FormatUtils::formatSpeed(traffic_->bytesOutPerSec)) : QString();
+}
+
+void HomeViewModel::toggle() {
+  if (!tapEnabled()) return;
+  runToggle();
+}
+
+QCoro::Task<> HomeViewModel::runToggle() {
+  QPointer<HomeViewModel> self(this);
+  ConnectOrchestrator& orchestrator = container_.connectOrchestrator();
+  auto task = orchestrator.toggleFromButton();
+  const ConnectOutcome outcome = co_await std::move(task);
+  // The notices of a press belong to the screen it was made on.
+  if (!self) co_return;
+  AppContext::instance()->showOutcome(outcome);
+}
+
+void HomeViewModel::openServers() { AppContext::instance()->router()->go("/servers"); }
+
+void HomeViewModel::openMembership() { AppContext::instance()->router()->push("/membership"); }
+
+}  // namespace korvanta::app

@@ -1,0 +1,70 @@
+#include "servers_texts.h"
+
+#include "app/core/app_exception.h"
+
+namespace korvanta::app::servers {
+
+LatencyBadge latencyBadge(int latencyMs) {
+  if (latencyMs < 0) return {};
+  const QString ms = QString::number(latencyMs) + " ms";
+  if (latencyMs < 100) return {ms, "#4CAF50"};
+  if (latencyMs < 300) return {ms, "#FF9800"};
+  if (latencyMs < 1000) return {ms, "#FF5722"};
+  return {">1s", "#F44336"};
+}
+
+QString protocolIcon(VpnProtocol protocol) {
+  switch (protocol) {
+    case VpnProtocol::vless: return "bolt";
+    case VpnProtocol::vmess: return "chat_bubble";
+    case VpnProtocol::trojan: return "security";
+    case VpnProtocol::shadowsocks: return "shield";
+    case VpnProtocol::hysteria2: return "flash_on";
+    case VpnProtocol::openvpn: return "vpn_lock";
+  }
+  return "bolt";
+}
+
+bool matchesQuery(const ServerNode& node, const QString& query) {
+  const QString needle = query.trimmed().toLower();
+  if (needle.isEmpty()) return true;
+  return QString::fromStdString(node.remark).toLower().contains(needle) ||
+         QString::fromStdString(node.address).toLower().contains(needle) ||
+         QString::fromStdString(node.displayAddress()).toLower().contains(needle);
+}
+
+QString entitlementText(const UserProfile& profile) {
+  if (profile.canConnect()) return {};
+  if (profile.status == "disabled") return "账号已被停用，请联系管理员";
+  if (profile.isExpired()) return "账号已到期，续费后即可连接";
+  if (profile.isOverQuota()) return "流量已用完，请等待下个周期或升级套餐";
+  return "开通会员后即可连接全部节点";
+}
+
+EmptyStateText emptyState(bool anyNodes, bool reloading, bool signedIn) {
+  if (anyNodes) return {"没有匹配的节点", "试试更换搜索词或筛选条件"};
+  if (reloading) return {"正在获取节点", "正在从服务器同步线路", true};
+  if (!signedIn) return {"登录后即可查看全部节点", "节点由账号自动下发，无需手动添加订阅"};
+  return {"暂时没有可用节点",
+          "点击下方按钮重新获取。如果刚新增了服务器，可能还需要在后台确认节点状态。"};
+}
+
+ReloadNotice reloadNotice(bool succeeded, int nodeCount, std::exception_ptr error) {
+  if (succeeded) {
+    if (nodeCount > 0) return {"已获取 " + QString::number(nodeCount) + " 个节点"};
+    return {"服务器暂时没有可用的节点", 4000};
+  }
+  QString reason = "未知错误";
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const AppException& appError) {
+      reason = QString::fromStdString(appError.message());
+    } catch (...) {
+      reason = "无法连接服务器，请稍后重试";
+    }
+  }
+  return {"获取节点失败：" + reason};
+}
+
+}  // namespace korvanta::app::servers

@@ -1,0 +1,233 @@
+#include "servers_view_model.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <algorithm>
+
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/selected_server.h"
+#include "app/data/repositories/server_grouping.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "app/data/repositories/settings_notifier.h"
+#include "app_context.h"
+#include "servers_texts.h"
+
+namespace korvanta::app {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+void notify(const QString& message, int durationMs = 4000) {
+  AppContext::instance()->snackBar()->show(message, durationMs);
+}
+
+}  // namespace
+
+ServersViewModel::ServersViewModel(QObject* parent)
+    : QObject(parent), container_(AppContext::instance()->container()) {
+  connect(&container_.serverList(), &ServerListNotifier::stateChanged, this,
+          [this] { readSources(); });
+  connect(&container_.selectedServer(), &SelectedServer::changed, this,
+          [this] { readSources(); });
+  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readSources(); });
+  readSources();
+}
+
+QStringList ServersViewModel::continents() const {
+  QStringList labels;
+  for (Continent c : kAllContinents) labels << QString::fromUtf8(label(c).data(), label(c).size());
+  return labels;
+}
+
+void ServersViewModel::readSources() {
+  nodes_ = container_.serverList().state();
+  const auto& selected = container_.selectedServer().value();
+  selectedId_ = selected ? selected->id : std::string();
+  profile_ = container_.auth().state();
+  entitlement_ = profile_ ? servers::entitlementText(*profile_) : QString();
+  rebuild();
+}
+
+QVariantMap ServersViewModel::rowFor(const ServerNode& node, bool fastest) const {
+  const servers::LatencyBadge badge = servers::latencyBadge(node.latencyMs);
+  return {{"id", text(node.id)},
+          {"remark", text(node.remark)},
+          {"address", text(node.displayAddress())},
+          {"icon", servers::protocolIcon(node.protocol)},
+          {"latencyText", badge.text},
+          {"latencyColor", badge.color},
+          {"selected", node.id == selectedId_},
+          {"fastest", fastest}};
+}
+
+void ServersViewModel::rebuild() {
+  std::vector<ServerNode> visible;
+  for (const ServerNode& node : nodes_)
+    if (servers::matchesQuery(node, query_)) visible.push_back(node);
+  visibleCount_ = static_cast<int>(visible.size());
+
+  flatNodes_.clear();
+  groups_.clear();
+  if (flat()) {
+    if (sortByLatency_) visible = rankedByLatency(std::move(visible));
+    for (size_t i = 0; i < visible.size(); ++i)
+      flatNodes_.append(rowFor(visible[i], i == 0 && sortByLatency_ && visible[i].latencyMs >= 0));
+  } else {
+    for (CountryGroup& group : groupByCountry(visible, continent())) {
+      std::vector<ServerNode> members = std::move(group.nodes);
+      if (sortByLatency_) members = rankedByLatency(std::move(members));
+      QVariantList rows;
+      for (const ServerNode& node : members) rows.append(rowFor(node, false));
+      const QString key = text(group.key);
+      groups_.append(QVariantMap{{"key", key},
+                                 {"name", text(groupDisplayName(group.key))},
+                                 {"count", QString::number(members.size()) + " 个节点"},
+                                 {"nodes", rows}});
+    }
+  }
+  emit changed();
+}
+
+QString ServersViewModel::emptyTitle() const {
+  return servers::emptyState(!nodes_.empty(), reloading_, profile_.has_value()).title;
+}
+QString ServersViewModel::emptyText() const {
+  return servers::emptyState(!nodes_.empty(), reloading_, profile_.has_value()).text;
+}
+bool ServersViewModel::emptyBusy() const {
+  return servers::emptyState(!nodes_.empty(), reloading_, profile_.has_value()).busy;
+}
+QString ServersViewModel::continentEmptyTitle() const {
+  return continents().at(continentIndex_) + " 暂无节点";
+}
+
+void ServersViewModel::setQuery(const QString& query) {
+  if (query == query_) return;
+  query_ = query;
+  rebuild();
+}
+
+void ServersViewModel::selectContinent(int index) {
+  if (index < 0 || index >= static_cast<int>(kAllContinents.size())) return;
+  continentIndex_ = index;
+  expanded_.clear();
+  emit expandedChanged();
+  rebuild();
+}
+
+void ServersViewModel::toggleSort() {
+  sortByLatency_ = !sortByLatency_;
+  rebuild();
+}
+
+void ServersViewModel::toggleGroup(const QString& key) {
+  if (!expanded_.remove(key)) expanded_.insert(key);
+  emit expandedChanged();
+}
+
+std::optional<ServerNode> ServersViewModel::nodeById(const QString& id) const {
+  const std::string wanted = id.toStdString();
+  const auto it = std::find_if(nodes_.begin(), nodes_.end(),
+                               [&](const ServerNode& node) { return node.id == wanted; });
+  if (it == nodes_.end()) return std::nullopt;
+  return *it;
+}
+
+void ServersViewModel::selectNode(const QString& id) {
+  const auto node = nodeById(id);
+  if (!node) return;
+  try {
+    container_.settings().selectServer(node->id);
+  } catch (const std::exception& error) {
+    qWarning() << "selecting a node failed:" << error.what();
+  }
+  notify("已选择：" + text(node->remark));
+}
+
+void ServersViewModel::pingNode(const QString& id) {
+  if (auto node = nodeById(id)) runPing(std::move(*node));
+}
+
+QCoro::Task<> ServersViewModel::runPing(ServerNode node) {
+  QPointer<ServersViewModel> self(this);
+  ServerListNotifier& list = container_.serverList();
+  auto measure = list.pingServer(node);
+  const int latency = co_await std::move(measure);
+  if (!self) co_return;
+  try {
+    auto store = list.updateLatency(node.id, latency);
+    co_await std::move(store);
+  } catch (const std::exception& error) {
+    qWarning() << "storing a latency failed:" << error.what();
+  }
+}
+
+void ServersViewModel::deleteNode(const QString& id) { runDelete(id.toStdString()); }
+
+QCoro::Task<> ServersViewModel::runDelete(std::string id) {
+  ServerListNotifier& list = container_.serverList();
+  try {
+    auto task = list.remove(id);
+    co_await std::move(task);
+  } catch (const std::exception& error) {
+    qWarning() << "deleting a node failed:" << error.what();
+  }
+}
+
+void ServersViewModel::selectFastest() {
+  if (busy() || nodes_.empty()) return;
+  runFastest();
+}
+
+QCoro::Task<> ServersViewModel::runFastest() {
+  QPointer<ServersViewModel> self(this);
+  ServerListNotifier& list = container_.serverList();
+  SettingsNotifier& settings = container_.settings();
+  autoSelecting_ = true;
+  emit changed();
+  try {
+    auto task = list.selectFastest();
+    const std::optional<ServerNode> fastest = co_await std::move(task);
+    if (!self) co_return;
+    if (!fastest) {
+      notify("没有可用的节点，请检查网络或刷新订阅", 4000);
+    } else {
+      settings.selectServer(fastest->id);
+      sortByLatency_ = true;
+      notify("已切换到最快节点：" + text(fastest->remark) + "（" +
+             QString::number(fastest->latencyMs) + " ms）");
+    }
+  } catch (const std::exception& error) {
+    qWarning() << "choosing the fastest node failed:" << error.what();
+  }
+  if (!self) co_return;
+  autoSelecting_ = false;
+  rebuild();
+}
+
+void ServersViewModel::reload() {
+  if (busy()) return;
+  runReload();
+}
+
+QCoro::Task<> ServersViewModel::runReload() {
+  QPointer<ServersViewModel> self(this);
+  AuthNotifier& auth = container_.auth();
+  reloading_ = true;
+  emit changed();
+  auto task = auth.reprovisionNodes();
+  const bool succeeded = co_await std::move(task);
+  if (!self) co_return;
+  reloading_ = false;
+  rebuild();
+  // The account holder keeps no error of its own yet, so a failure reads as unknown.
+  const servers::ReloadNotice notice = servers::reloadNotice(
+      succeeded, static_cast<int>(container_.serverList().state().size()), nullptr);
+  notify(notice.text, notice.durationMs);
+}
+
+void ServersViewModel::openMembership() { AppContext::instance()->router()->push("/membership"); }
+
+}  // namespace korvanta::app

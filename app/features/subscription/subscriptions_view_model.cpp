@@ -1,0 +1,111 @@
+#include "subscriptions_view_model.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QPointer>
+
+#include "app/core/format_utils.h"
+#include "app/core/provider_container.h"
+#include "app/data/repositories/auth_notifier.h"
+#include "app/data/repositories/server_list_notifier.h"
+#include "app/data/repositories/subscription_list_notifier.h"
+#include "app_context.h"
+#include "subscription_texts.h"
+
+namespace korvanta::app {
+
+namespace {
+void notify(const QString& message) { AppContext::instance()->snackBar()->show(message); }
+}  // namespace
+
+SubscriptionsViewModel::SubscriptionsViewModel(QObject* parent)
+    : QObject(parent), container_(AppContext::instance()->container()) {
+  connect(&container_.subscriptionList(), &SubscriptionListNotifier::stateChanged, this,
+          [this] { rebuild(); });
+  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { emit changed(); });
+  rebuild();
+}
+
+bool SubscriptionsViewModel::signedIn() const { return container_.auth().state().has_value(); }
+
+void SubscriptionsViewModel::rebuild() {
+  cards_.clear();
+  for (const Subscription& record : container_.subscriptionList().state()) {
+    const QString updated =
+        record.lastUpdate
+            ? "更新于 " + QString::fromStdString(FormatUtils::formatDate(*record.lastUpdate))
+            : QString();
+    cards_.append(QVariantMap{{"id", QString::fromStdString(record.id)},
+                              {"name", QString::fromStdString(record.name)},
+                              {"url", QString::fromStdString(record.url)},
+                              {"countText", QString::number(record.serverCount) + " 节点"},
+                              {"updatedText", updated}});
+  }
+  emit changed();
+}
+
+void SubscriptionsViewModel::add(const QString& name, const QString& url,
+                                 const QString& userAgent) {
+  auto record = subscription::newSubscription(name, url, userAgent,
+                                              QDateTime::currentDateTime());
+  if (record) runAdd(std::move(*record));
+}
+
+QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
+  QPointer<SubscriptionsViewModel> self(this);
+  SubscriptionListNotifier& list = container_.subscriptionList();
+  ServerListNotifier& servers = container_.serverList();
+  const std::string id = record.id;
+  std::exception_ptr failure;
+  int count = 0;
+  try {
+    auto adding = list.add(std::move(record));
+    co_await std::move(adding);
+    auto refreshing = list.refresh(id);
+    count = co_await std::move(refreshing);
+    servers.refresh();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    notify("添加失败: " + subscription::errorText(failure));
+  } else {
+    notify("添加成功，解析到 " + QString::number(count) + " 个节点");
+  }
+}
+
+void SubscriptionsViewModel::refresh(const QString& id) { runRefresh(id.toStdString()); }
+
+QCoro::Task<> SubscriptionsViewModel::runRefresh(std::string id) {
+  QPointer<SubscriptionsViewModel> self(this);
+  SubscriptionListNotifier& list = container_.subscriptionList();
+  std::exception_ptr failure;
+  int count = 0;
+  try {
+    auto refreshing = list.refresh(id);
+    count = co_await std::move(refreshing);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    notify("刷新失败: " + subscription::errorText(failure));
+  } else {
+    notify("刷新成功：" + QString::number(count) + " 个节点");
+  }
+}
+
+void SubscriptionsViewModel::remove(const QString& id) { runRemove(id.toStdString()); }
+
+QCoro::Task<> SubscriptionsViewModel::runRemove(std::string id) {
+  SubscriptionListNotifier& list = container_.subscriptionList();
+  try {
+    auto removing = list.remove(id);
+    co_await std::move(removing);
+  } catch (const std::exception& error) {
+    qWarning() << "deleting a subscription failed:" << error.what();
+  }
+}
+
+}  // namespace korvanta::app

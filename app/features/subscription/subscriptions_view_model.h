@@ -1,0 +1,47 @@
+#pragma once
+// The subscriptions screen: one card per stored subscription, adding (fetch and parse at
+// once), refreshing and deleting them.
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/data/models/subscription.h"
+
+namespace korvanta::app {
+
+class ProviderContainer;
+
+class SubscriptionsViewModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+  // Each: id, name, url, countText, updatedText.
+  Q_PROPERTY(QVariantList subscriptions READ subscriptions NOTIFY changed)
+
+ public:
+  explicit SubscriptionsViewModel(QObject* parent = nullptr);
+
+  bool signedIn() const;
+  QVariantList subscriptions() const { return cards_; }
+
+  // Does nothing when the trimmed URL is blank.
+  Q_INVOKABLE void add(const QString& name, const QString& url, const QString& userAgent);
+  Q_INVOKABLE void refresh(const QString& id);
+  Q_INVOKABLE void remove(const QString& id);
+
+ signals:
+  void changed();
+
+ private:
+  void rebuild();
+  QCoro::Task<> runAdd(Subscription record);
+  QCoro::Task<> runRefresh(std::string id);
+  QCoro::Task<> runRemove(std::string id);
+
+  ProviderContainer& container_;
+  QVariantList cards_;
+};
+
+}  // namespace korvanta::app
