@@ -147,8 +147,7 @@ bool hasNode(UiHarness& ui, const std::string& remark) {
   return false;
 }
 
-// Disabled: hangs in the combined window test program (under investigation).
-TEST(SubscriptionsScreen, DISABLED_AddRefreshAndDelete) {
+TEST(SubscriptionsScreen, AddRefreshAndDelete) {
   UiHarness ui({.signedIn = true});
   ui.router().go("/subscriptions");
   ASSERT_NE(ui.find("subscriptionsPage"), nullptr);
