@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Korvanta
 
 // A modal sheet rising from the bottom, sized to its content, with a drag handle and
-// rounded top corners. Put the content into the sheet (default property).
+// rounded top corners. Put the content into the sheet (default property). The drawer
+// spans the whole window so its dimming does; the visible sheet is at most `maxWidth`
+// wide and centred.
 Drawer {
     id: sheet
     default property alias content: body.data
@@ -11,16 +13,21 @@ Drawer {
     edge: Qt.BottomEdge
     modal: true
     dim: true
-    width: parent ? Math.min(parent.width, maxWidth) : maxWidth
-    x: parent ? (parent.width - width) / 2 : 0
+    readonly property real sheetWidth: Math.min(width, maxWidth)
+    width: parent ? parent.width : maxWidth
     height: Math.min(body.implicitHeight + 40, parent ? parent.height * 0.9 : 600)
-    background: Rectangle {
-        color: App.theme.surfaceContainerHigh
-        radius: 20
-        Rectangle { // square off the bottom corners
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: parent.radius
-            color: parent.color
+    background: Item {
+        Rectangle {
+            width: sheet.sheetWidth
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: App.theme.surfaceContainerHigh
+            radius: 20
+            Rectangle { // square off the bottom corners
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: parent.radius
+                color: parent.color
+            }
         }
     }
     Rectangle {
@@ -32,7 +39,9 @@ Drawer {
         y: 12
     }
     Flickable {
-        anchors { fill: parent; topMargin: 28 }
+        width: sheet.sheetWidth
+        anchors { top: parent.top; bottom: parent.bottom; horizontalCenter: parent.horizontalCenter
+                  topMargin: 28 }
         contentHeight: body.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds

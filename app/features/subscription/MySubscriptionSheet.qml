@@ -13,7 +13,7 @@ BottomSheet {
         shown: sheet.visible
     }
 
-    readonly property real innerWidth: width - 40
+    readonly property real innerWidth: sheetWidth - 40
 
     Label {
         objectName: "mySubscriptionSignIn"

@@ -1,6 +1,6 @@
 // Renders every screen and sheet at 1024 × 675 and 700 × 675, light and dark, on the Xvfb
 // display with Mesa, and saves each as screenshots/<screen>-<width>-<light|dark>.png in
-// the build folder, for people to look at. Each picture must show a drawn window: not
+// the build folder, for people to look at; sheets and dialogs likewise, over their screen. Each picture must show a drawn window: not
 // blank, and in the theme's background colour.
 #include "tests/ui/support/ui_harness.h"
 
@@ -19,6 +19,32 @@ struct Screen {
   std::function<void(UiHarness&)> open;
 };
 
+// The item whose objectName is `name`, or the first one beginning with it when `prefix`.
+QQuickItem* findItem(QQuickItem* item, const QString& name, bool prefix) {
+  if (!item || !item->isVisible()) return nullptr;
+  if (prefix ? item->objectName().startsWith(name) : item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = findItem(child, name, prefix)) return found;
+  return nullptr;
+}
+
+// Presses a button by its objectName (also one scrolled out of view) and lets the sheet
+// or dialog it opens finish its animation.
+void press(UiHarness& ui, const QString& name, bool prefix = false) {
+  QQuickItem* item = nullptr;
+  ui.until([&] { return (item = findItem(ui.window()->contentItem(), name, prefix)) != nullptr; },
+           5000);
+  ASSERT_NE(item, nullptr) << "no control " << name.toStdString();
+  QMetaObject::invokeMethod(item, "clicked");
+  ui.settle(600);
+}
+
+std::function<void(UiHarness&)> pressing(std::vector<QString> names, bool prefix = false) {
+  return [names, prefix](UiHarness& ui) {
+    for (const QString& name : names) press(ui, name, prefix);
+  };
+}
+
 std::vector<Screen> screens() {
   return {
       {"login", "/login", false},
@@ -34,6 +60,17 @@ std::vector<Screen> screens() {
       {"logs", "/logs"},
       {"membership", "/membership"},
       {"membership-renew", "/membership?renew=bronze"},
+      // Sheets and dialogs, over the screen that opens them.
+      {"settings-family-sheet", "/settings", true, pressing({"settingsFamily"})},
+      {"settings-core-missing-dialog", "/settings", true,
+       pressing({"settingsFamily", "settingsFamily-openvpn"})},
+      {"settings-theme-sheet", "/settings", true, pressing({"settingsTheme"})},
+      {"settings-sign-out-dialog", "/settings", true, pressing({"settingsSignOut"})},
+      {"subscriptions-add-dialog", "/subscriptions", true, pressing({"subscriptionsAdd"})},
+      {"my-subscription-sheet", "/subscriptions", true, pressing({"subscriptionsMine"})},
+      {"message-detail-sheet", "/messages", true, pressing({"messagesTile-"}, true)},
+      {"dailyprize-rules-sheet", "/dailyprize", true, pressing({"dailyPrizeRulesLink"})},
+      {"referral-rules-sheet", "/referral", true, pressing({"referralRulesLink"})},
   };
 }
 
@@ -55,6 +92,10 @@ TEST_P(Screenshots, EveryScreenIsDrawnInTheTheme) {
     for (const Screen& screen : screens()) {
       if (screen.signedIn != signedIn) continue;
       SCOPED_TRACE(screen.name);
+      // Through another screen, so each entry gets a freshly made page (no sheet or dialog
+      // left open by the entry before).
+      ui.router().go(signedIn ? "/statistics" : "/register");
+      ui.settle(50);
       ui.router().go(screen.location);
       ui.settle(200);
       if (screen.open) screen.open(ui);
@@ -64,10 +105,14 @@ TEST_P(Screenshots, EveryScreenIsDrawnInTheTheme) {
       ASSERT_FALSE(image.isNull());
       EXPECT_EQ(image.width(), width * ui.window()->devicePixelRatio());
       EXPECT_GT(distinctColours(image), 8) << file << " looks blank";
-      const QColor corner = image.pixelColor(image.width() - 2, image.height() / 2);
-      const bool darkPixel = corner.lightnessF() < 0.5;
-      EXPECT_EQ(darkPixel, std::string(theme) == "dark") << file << " is not in its theme";
-      if (screen.open) ui.app().snackBar()->dismiss();
+      // A sheet or dialog dims the screen behind it, so only screens are checked for
+      // their theme's background.
+      if (!screen.open) {
+        const QColor corner = image.pixelColor(image.width() - 2, image.height() / 2);
+        const bool darkPixel = corner.lightnessF() < 0.5;
+        EXPECT_EQ(darkPixel, std::string(theme) == "dark") << file << " is not in its theme";
+      }
+      ui.app().snackBar()->dismiss();
     }
   }
 }
