@@ -19,20 +19,11 @@ struct Screen {
   std::function<void(UiHarness&)> open;
 };
 
-// The item whose objectName is `name`, or the first one beginning with it when `prefix`.
-QQuickItem* findItem(QQuickItem* item, const QString& name, bool prefix) {
-  if (!item || !item->isVisible()) return nullptr;
-  if (prefix ? item->objectName().startsWith(name) : item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = findItem(child, name, prefix)) return found;
-  return nullptr;
-}
-
 // Presses a button by its objectName (also one scrolled out of view) and lets the sheet
 // or dialog it opens finish its animation.
 void press(UiHarness& ui, const QString& name, bool prefix = false) {
   QQuickItem* item = nullptr;
-  ui.until([&] { return (item = findItem(ui.window()->contentItem(), name, prefix)) != nullptr; },
+  ui.until([&] { return (item = prefix ? ui.findPrefixed(name) : ui.findNow(name)) != nullptr; },
            5000);
   ASSERT_NE(item, nullptr) << "no control " << name.toStdString();
   QMetaObject::invokeMethod(item, "clicked");

@@ -104,10 +104,15 @@ class WindowDriver {
   QQuickItem* findNow(const QString& name) const {
     QQuickWindow* w = window();
     if (!w) return nullptr;
-    return findIn(w->contentItem(), name);
+    return findIn(w->contentItem(), name, false);
   }
   // Also popups (sheets, dialogs, menus), which live in the window's overlay.
   bool exists(const QString& name) { return findNow(name) != nullptr; }
+  // The first visible item whose objectName begins with `prefix`.
+  QQuickItem* findPrefixed(const QString& prefix) const {
+    QQuickWindow* w = window();
+    return w ? findIn(w->contentItem(), prefix, true) : nullptr;
+  }
 
   // A real mouse click in the item's centre. Fails the test when the item is missing.
   void click(const QString& name) {
@@ -171,11 +176,11 @@ class WindowDriver {
   std::unique_ptr<QQmlApplicationEngine> engine;
 
  private:
-  static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+  static QQuickItem* findIn(QQuickItem* item, const QString& name, bool prefix) {
     if (!item || !item->isVisible()) return nullptr;
-    if (item->objectName() == name) return item;
+    if (prefix ? item->objectName().startsWith(name) : item->objectName() == name) return item;
     for (QQuickItem* child : item->childItems())
-      if (QQuickItem* found = findIn(child, name)) return found;
+      if (QQuickItem* found = findIn(child, name, prefix)) return found;
     return nullptr;
   }
 
