@@ -90,6 +90,14 @@ QCoro::Task<void> startUi(Program* program) {
   showWindow(program);
 }
 
+// One render thread less. The screens are light and mostly still, and a separate render
+// thread keeps its own open copy of every font file and glyph rasteriser it touches, which
+// with the Chinese fonts costs about 14 MB of resident memory. QSG_RENDER_LOOP set by the
+// user still wins.
+void preferBasicRenderLoop() {
+  if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 void applyFonts() {
   QFont font = QApplication::font();
   font.setFamilies(app::AppTheme::fontFamilies());
@@ -99,6 +107,7 @@ void applyFonts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  preferBasicRenderLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Korvanta");
   QApplication::setApplicationDisplayName("Korvanta");

@@ -9,7 +9,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "membershipPage"
-    property string renew
+    property string renew: App.router.queryParameter("renew")
     title: vm.title
     showBack: true
     onBackRequested: App.router.pop()

@@ -7,7 +7,7 @@ import Korvanta
 Item {
     id: shell
     objectName: "mainShell"
-    property Component page
+    property url page
     readonly property bool wide: width >= 720
     readonly property int index: App.router.navIndex
 
@@ -32,7 +32,7 @@ Item {
     Loader {
         id: content
         objectName: "shellContent"
-        sourceComponent: shell.page
+        source: shell.page
         anchors {
             left: shell.wide ? divider.right : parent.left
             right: parent.right

@@ -2,49 +2,39 @@ import QtQuick
 import Korvanta
 
 // Shows the screen of the router's current location: inside the main shell for the
-// shell's routes, full-window otherwise.
+// shell's routes, full-window otherwise. Screens load by URL when first shown, so start-up
+// compiles and creates only the screen on display.
 Item {
     id: view
     readonly property string path: App.router.path
 
-    function pageFor(path) {
+    function pageUrl(path) {
         switch (path) {
-        case "/": return homePage
-        case "/servers": return serversPage
-        case "/subscriptions": return subscriptionsPage
-        case "/settings": return settingsPage
-        case "/messages": return messagesPage
-        case "/referral": return referralPage
-        case "/dailyprize": return dailyPrizePage
-        case "/statistics": return statisticsPage
-        case "/logs": return logsPage
-        case "/login": return loginPage
-        case "/register": return registerPage
-        case "/membership": return membershipPage
+        case "/": return Qt.resolvedUrl("../home/HomePage.qml")
+        case "/servers": return Qt.resolvedUrl("../servers/ServersPage.qml")
+        case "/subscriptions": return Qt.resolvedUrl("../subscription/SubscriptionsPage.qml")
+        case "/settings": return Qt.resolvedUrl("../settings/SettingsPage.qml")
+        case "/messages": return Qt.resolvedUrl("../messages/MessagesPage.qml")
+        case "/referral": return Qt.resolvedUrl("../referral/ReferralPage.qml")
+        case "/dailyprize": return Qt.resolvedUrl("../dailyprize/DailyPrizePage.qml")
+        case "/statistics": return Qt.resolvedUrl("../statistics/StatisticsPage.qml")
+        case "/logs": return Qt.resolvedUrl("../logs/LogsPage.qml")
+        case "/login": return Qt.resolvedUrl("../auth/LoginPage.qml")
+        case "/register": return Qt.resolvedUrl("../auth/RegisterPage.qml")
+        case "/membership": return Qt.resolvedUrl("../membership/MembershipPage.qml")
         }
-        return homePage
+        return Qt.resolvedUrl("../home/HomePage.qml")
     }
 
     Loader {
         anchors.fill: parent
-        sourceComponent: App.router.insideShell ? shell : view.pageFor(view.path)
+        active: App.router.insideShell
+        sourceComponent: MainShell { page: view.pageUrl(view.path) }
     }
 
-    Component {
-        id: shell
-        MainShell { page: view.pageFor(view.path) }
+    Loader {
+        anchors.fill: parent
+        active: !App.router.insideShell
+        source: active ? view.pageUrl(view.path) : ""
     }
-
-    Component { id: homePage; HomePage {} }
-    Component { id: serversPage; ServersPage {} }
-    Component { id: subscriptionsPage; SubscriptionsPage {} }
-    Component { id: settingsPage; SettingsPage {} }
-    Component { id: messagesPage; MessagesPage {} }
-    Component { id: referralPage; ReferralPage {} }
-    Component { id: dailyPrizePage; DailyPrizePage {} }
-    Component { id: statisticsPage; StatisticsPage {} }
-    Component { id: logsPage; LogsPage {} }
-    Component { id: loginPage; LoginPage {} }
-    Component { id: registerPage; RegisterPage {} }
-    Component { id: membershipPage; MembershipPage { renew: App.router.queryParameter("renew") } }
 }

@@ -121,19 +121,26 @@ class ServersScreen : public ::testing::Test {
     ASSERT_NE(ui.find("serversPage"), nullptr);
   }
   static QString row(const char* remark) { return "serversNode-" + QString::fromUtf8(remark); }
-  // Opens a row's menu and picks an entry of that menu once it has finished opening.
+  // Opens a row's menu and picks an entry of that menu once it has finished opening. A row
+  // is rebuilt when its node changes (a measurement landing), taking its menu with it; then
+  // the new row's menu is opened instead.
   static void menuAction(UiHarness& ui, const char* remark, const char* entry) {
-    QQuickItem* button = ui.find("serversNodeMenu-" + QString::fromUtf8(remark));
-    ASSERT_NE(button, nullptr) << remark;
-    QObject* menu = nullptr;
-    for (QObject* child : button->children())
-      if (child->inherits("QQuickMenu")) menu = child;
-    ASSERT_NE(menu, nullptr);
-    ui.clickItem(button);
-    ASSERT_TRUE(ui.until([&] { return menu->property("opened").toBool(); }));
-    auto* item = menu->findChild<QQuickItem*>(QString::fromUtf8(entry));
-    ASSERT_NE(item, nullptr) << entry;
-    ui.clickItem(item);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QQuickItem* button = ui.find("serversNodeMenu-" + QString::fromUtf8(remark));
+      ASSERT_NE(button, nullptr) << remark;
+      QPointer<QObject> menu;
+      for (QObject* child : button->children())
+        if (child->inherits("QQuickMenu")) menu = child;
+      ASSERT_NE(menu, nullptr);
+      ui.clickItem(button);
+      ASSERT_TRUE(ui.until([&] { return !menu || menu->property("opened").toBool(); }));
+      if (!menu) continue;
+      auto* item = menu->findChild<QQuickItem*>(QString::fromUtf8(entry));
+      ASSERT_NE(item, nullptr) << entry;
+      ui.clickItem(item);
+      return;
+    }
+    FAIL() << "the menu of " << remark << " kept being rebuilt";
   }
 };
 
