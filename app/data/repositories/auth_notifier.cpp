@@ -194,6 +194,7 @@ QCoro::Task<> AuthNotifier::provisionAfterLogin() {
 }
 
 QCoro::Task<bool> AuthNotifier::reprovisionNodes() {
+  lastReprovisionError_ = nullptr;
   const std::string current = token();
   if (!state_ || current.empty()) co_return false;
   const std::string username = state_->username;
@@ -203,6 +204,7 @@ QCoro::Task<bool> AuthNotifier::reprovisionNodes() {
     co_return true;
   } catch (const std::exception& error) {
     trace("reprovisioning failed: ", error.what());
+    lastReprovisionError_ = std::current_exception();
     co_return false;
   }
 }

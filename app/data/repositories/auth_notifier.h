@@ -4,6 +4,7 @@
 // sign-in the account's personal subscription is installed as local nodes.
 #include <QCoroTask>
 #include <QObject>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -44,8 +45,11 @@ class AuthNotifier : public QObject {
 
   // Node provisioning from the account's subscription link.
   QCoro::Task<> provisionAfterLogin();
-  // True when the official subscription was installed again; never throws.
+  // True when the official subscription was installed again; never throws. A failure is
+  // kept for lastReprovisionError().
   QCoro::Task<bool> reprovisionNodes();
+  // Why the last reprovisionNodes() failed; null after a success or when no session.
+  std::exception_ptr lastReprovisionError() const { return lastReprovisionError_; }
   QCoro::Task<std::string> mySubscriptionLink();
 
   // Internal steps, public for the servers screen and tests.
@@ -71,6 +75,7 @@ class AuthNotifier : public QObject {
   ServerListNotifier& servers_;
   LocalStorage& storage_;
   std::optional<UserProfile> state_;
+  std::exception_ptr lastReprovisionError_;
 };
 
 }  // namespace korvanta::app

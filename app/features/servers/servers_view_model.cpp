@@ -222,9 +222,9 @@ QCoro::Task<> ServersViewModel::runReload() {
   if (!self) co_return;
   reloading_ = false;
   rebuild();
-  // The account holder keeps no error of its own yet, so a failure reads as unknown.
-  const servers::ReloadNotice notice = servers::reloadNotice(
-      succeeded, static_cast<int>(container_.serverList().state().size()), nullptr);
+  const servers::ReloadNotice notice =
+      servers::reloadNotice(succeeded, static_cast<int>(container_.serverList().state().size()),
+                            auth.lastReprovisionError());
   notify(notice.text, notice.durationMs);
 }
 

@@ -263,6 +263,7 @@ TEST_F(ServersScreen, EmptyListOffersReloadAndReportsTheFailure) {
   EXPECT_FALSE(ui.exists("serversEmptyReload"));
   EXPECT_FALSE(ui.enabled("serversReload"));
   ASSERT_TRUE(ui.until([&] { return ui.snack().startsWith("获取节点失败："); }));
+  EXPECT_EQ(ui.snack(), "获取节点失败：服务器未开启订阅功能");
   EXPECT_EQ(ui.property("serversEmpty", "title").toString(), "暂时没有可用节点");
 }
 

@@ -159,6 +159,7 @@ TEST(Provisioning, SameAddressAsAUserSubscriptionEndsInstallationAfterThePurge) 
 
   // The same through the servers screen's request: reported as false, still signed in.
   EXPECT_FALSE(await(harness.auth().reprovisionNodes()));
+  EXPECT_EQ(messageOf(harness.auth().lastReprovisionError()), "订阅已存在");
   EXPECT_TRUE(harness.auth().state().has_value());
 }
 
@@ -184,6 +185,7 @@ TEST(Provisioning, UnavailableLinkOrExpiredSessionDuringSignIn) {
     EXPECT_TRUE(harness.storage.loadSubscriptions().empty());
     EXPECT_EQ(messageOf(failureOf(harness.auth().mySubscriptionLink())), "服务器未开启订阅功能");
     EXPECT_FALSE(await(harness.auth().reprovisionNodes()));
+    EXPECT_EQ(messageOf(harness.auth().lastReprovisionError()), "服务器未开启订阅功能");
   }
   {
     SCOPED_TRACE("profile request says expired: signed out and raised");
@@ -200,6 +202,7 @@ TEST(Provisioning, UnavailableLinkOrExpiredSessionDuringSignIn) {
     AccountHarness harness;
     EXPECT_EQ(messageOf(failureOf(harness.auth().provisionAfterLogin())), "请先登录");
     EXPECT_FALSE(await(harness.auth().reprovisionNodes()));
+    EXPECT_EQ(harness.auth().lastReprovisionError(), nullptr) << "nothing failed, no session";
   }
 }
 
