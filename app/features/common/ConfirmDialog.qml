@@ -14,6 +14,8 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, (parent ? parent.width : 420) - 48)
+    // The same raised surface as the sheets, so the dialog reads as part of the theme.
+    Material.background: App.theme.surfaceContainerHigh
     contentItem: Label {
         id: body
         wrapMode: Text.Wrap

@@ -42,15 +42,19 @@ QString missingOpenVpnCoreText() {
 #ifdef _WIN32
   const QString program = QStringLiteral("openvpn.exe");
   const QString fetchScript = QStringLiteral("scripts\\fetch_openvpn.ps1");
+  const QString userStep =
+      QStringLiteral("用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。");
 #else
   const QString program = QStringLiteral("openvpn");
   const QString fetchScript = QStringLiteral("scripts/fetch_openvpn.sh");
+  // Linux has no installer option for it: the distribution's package provides the client.
+  const QString userStep = QStringLiteral("用户环境：安装系统的 openvpn 软件包（如 sudo apt install openvpn）。");
 #endif
   return QStringLiteral("本机没有检测到 %1。OpenVPN 模式需要它。\n\n"
                         "开发环境：运行 %2 后重新构建。\n"
-                        "用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。\n\n"
+                        "%3\n\n"
                         "仍要切换到强制 OpenVPN 吗？")
-      .arg(program, fetchScript);
+      .arg(program, fetchScript, userStep);
 }
 
 SettingsViewModel::SettingsViewModel(QObject* parent)

@@ -69,8 +69,8 @@ TEST(SettingsTexts, RowSubtitlesAndTheMissingCoreText) {
   ASSERT_EQ(lines.size(), 6);
   EXPECT_EQ(lines[0], "本机没有检测到 openvpn。OpenVPN 模式需要它。");
   EXPECT_EQ(lines[1], "");
-  EXPECT_TRUE(lines[2].startsWith("开发环境："));
-  EXPECT_EQ(lines[3], "用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。");
+  EXPECT_EQ(lines[2], "开发环境：运行 scripts/fetch_openvpn.sh 后重新构建。");
+  EXPECT_EQ(lines[3], "用户环境：安装系统的 openvpn 软件包（如 sudo apt install openvpn）。");
   EXPECT_EQ(lines[4], "");
   EXPECT_EQ(lines[5], "仍要切换到强制 OpenVPN 吗？");
 }
