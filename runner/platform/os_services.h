@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "runner/platform/echo_check.h"
 #include "runner/platform/name_resolver.h"
 #include "runner/platform/network_config.h"
 #include "runner/platform/process.h"
 #include "runner/platform/proxy_settings.h"
+#include "runner/platform/tun_devices.h"
 
 namespace korvanta {
 
@@ -21,6 +23,8 @@ struct OsServices {
   virtual NetworkConfig& network() = 0;
   virtual ProxySettings& proxy() = 0;
   virtual NameResolver& resolver() = 0;
+  virtual TunDevices& tunDevices() = 0;
+  virtual EchoCheck& echo() = 0;
 };
 
 struct SystemServiceSettings {

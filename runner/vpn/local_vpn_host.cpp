@@ -32,7 +32,7 @@ LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHos
   if (coreDir.empty()) coreDir = environmentPath("KORVANTA_CORE_DIR");
   if (coreDir.empty()) coreDir = ExeDirectory();
   settings_.xrayCoreFolder = coreDir;
-  settings_.openVpnCoreFolder = coreDir;
+  settings_.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
   settings_.probeHost = options.probeHost;
   const SysStatus folder = EnsurePrivateFolder(settings_.privateFolder);
   if (!folder.ok()) throw std::runtime_error("private folder: " + folder.message);

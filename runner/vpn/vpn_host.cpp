@@ -5,7 +5,7 @@
 #include "channel/channel_args.h"
 #include "runner/net/outbound_interface.h"
 #include "runner/platform/private_folder.h"
-#include "runner/vpn/openvpn_unavailable_backend.h"
+#include "runner/vpn/openvpn_service.h"
 #include "runner/vpn/xray_service.h"
 
 namespace korvanta {
@@ -27,8 +27,14 @@ int portOrDefault(int port, int fallback) { return port >= 1 && port <= 65535 ? 
 
 }  // namespace
 
-std::unique_ptr<IVpnBackend> MakeOpenVpnBackend() {
-  return std::make_unique<OpenVpnUnavailableBackend>();
+std::unique_ptr<IVpnBackend> MakeOpenVpnBackend(OsServices& os, const VpnHostSettings& settings) {
+  OpenVpnServiceSettings openvpn;
+  openvpn.coreFolder = settings.openVpnCoreFolder;
+  openvpn.tunDevice = settings.tunDevice;
+  openvpn.privateFolder = settings.privateFolder;
+  openvpn.pingTarget = settings.pingTarget;
+  openvpn.timings = settings.openVpnTimings;
+  return std::make_unique<OpenVpnService>(os, std::move(openvpn));
 }
 
 VpnHost::VpnHost(OsServices& os, std::shared_ptr<TaskRunner> windowThread, VpnHostSettings settings,
@@ -74,7 +80,7 @@ VpnBackendRegistry& VpnHost::ensureRegistry() {
     xray.timings = settings_.xrayTimings;
     registry_ = std::make_unique<VpnBackendRegistry>(
         std::make_unique<XrayService>(os_, std::move(xray)),
-        openVpnFactory_ ? openVpnFactory_() : nullptr,
+        openVpnFactory_ ? openVpnFactory_(os_, settings_) : nullptr,
         CoreLocations{settings_.xrayCoreFolder, settings_.openVpnCoreFolder, settings_.tunDevice});
   }
   return *registry_;

@@ -25,10 +25,11 @@
 
 namespace korvanta {
 
-using OpenVpnBackendFactory = std::function<std::unique_ptr<IVpnBackend>()>;
+using OpenVpnBackendFactory =
+    std::function<std::unique_ptr<IVpnBackend>(OsServices& os, const VpnHostSettings& settings)>;
 
-// The OpenVPN backend of this build (a stand-in that refuses to start).
-std::unique_ptr<IVpnBackend> MakeOpenVpnBackend();
+// The OpenVPN backend on `os`, set up from the host's settings.
+std::unique_ptr<IVpnBackend> MakeOpenVpnBackend(OsServices& os, const VpnHostSettings& settings);
 
 class VpnHost {
  public:

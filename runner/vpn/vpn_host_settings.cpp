@@ -5,13 +5,27 @@
 
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/private_folder.h"
+#include "runner/vpn/core_check.h"
 
 namespace korvanta {
+
+namespace {
+
+constexpr const char* kSystemOpenVpnFolder = "/usr/sbin";
+
+}  // namespace
+
+std::filesystem::path OpenVpnCoreFolder(const std::filesystem::path& preferred) {
+  if (!preferred.empty() && FilePresent(preferred / kOpenVpnCoreFileName)) return preferred;
+  const std::filesystem::path system = kSystemOpenVpnFolder;
+  if (FilePresent(system / kOpenVpnCoreFileName)) return system;
+  return preferred;
+}
 
 VpnHostSettings DefaultVpnHostSettings() {
   VpnHostSettings settings;
   settings.xrayCoreFolder = ExeDirectory();
-  settings.openVpnCoreFolder = ExeDirectory();
+  settings.openVpnCoreFolder = OpenVpnCoreFolder(ExeDirectory());
   settings.privateFolder = DefaultPrivateFolder();
   return settings;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 // How the host's VPN service is set up: where the cores and the private files are, which
-// host the health check resolves, and the Xray backend's waits.
+// host the Xray health check resolves, which address the OpenVPN ping check asks, and
+// both backends' waits.
 
 #include <filesystem>
 #include <string>
 
 #include "runner/vpn/core_files.h"
+#include "runner/vpn/openvpn_timings.h"
 #include "runner/vpn/xray_timings.h"
 
 namespace korvanta {
@@ -21,10 +23,20 @@ struct VpnHostSettings {
   std::filesystem::path privateFolder;
   // A public host whose resolution proves that DNS through the tunnel works.
   std::string probeHost = "www.google.com";
+  // An address (IPv4 or IPv6) whose echo replies prove that the OpenVPN tunnel carries
+  // traffic.
+  std::string pingTarget = "1.1.1.1";
   XrayTimings xrayTimings;
+  OpenVpnTimings openVpnTimings;
 };
 
-// The real set-up: both cores next to the executable, the user's private folder.
+// Where OpenVPN is looked for: `preferred` when it holds "openvpn", else the system's
+// own OpenVPN (/usr/sbin/openvpn, Debian's package) when that is installed, else
+// `preferred` (so the missing-core message names it).
+std::filesystem::path OpenVpnCoreFolder(const std::filesystem::path& preferred);
+
+// The real set-up: both cores next to the executable (OpenVPN falling back to the
+// system's), the user's private folder.
 VpnHostSettings DefaultVpnHostSettings();
 
 }  // namespace korvanta

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "runner/platform/linux/echo_check.h"
 #include "runner/platform/linux/linux_network_config.h"
 #include "runner/platform/linux/name_resolver.h"
 #include "runner/platform/linux/process_launcher.h"
 #include "runner/platform/linux/proxy_settings.h"
+#include "runner/platform/linux/tun_devices.h"
 #include "runner/platform/os_services.h"
 
 namespace korvanta {
@@ -21,12 +23,16 @@ class LinuxOsServices final : public OsServices {
   NetworkConfig& network() override { return *network_; }
   ProxySettings& proxy() override { return proxy_; }
   NameResolver& resolver() override { return resolver_; }
+  TunDevices& tunDevices() override { return tunDevices_; }
+  EchoCheck& echo() override { return echo_; }
 
  private:
   LinuxProcessLauncher processes_;
   std::unique_ptr<NetworkConfig> network_;
   LinuxProxySettings proxy_;
   CaresNameResolver resolver_;
+  LinuxTunDevices tunDevices_;
+  LinuxEchoCheck echo_;
 };
 
 }  // namespace

@@ -215,10 +215,10 @@ std::vector<DispatchCase> dispatchCases() {
          err("START",
              "startVpn options carry no adapterName; cannot configure the tun device (log: "
              "{private}/xray.log)")}}},
-      {"StartVpnOpenVpnIsNotBuiltYet",
+      {"StartVpnOpenVpnWithoutItsCore",
        none,
        {{"startVpn", map({{"config", "client"}, {"family", "openvpn"}}),
-         err("START", "the OpenVPN backend is not part of this build yet")}}},
+         err("START", kOpenVpnMissing)}}},
       {"StopVpnFirstCreatesNoRegistry",
        none,
        {{"stopVpn", {}, ok("ok")},

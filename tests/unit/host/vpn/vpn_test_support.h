@@ -17,10 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "runner/platform/fake/fake_echo_check.h"
 #include "runner/platform/fake/fake_name_resolver.h"
 #include "runner/platform/fake/fake_network_config.h"
 #include "runner/platform/fake/fake_process_launcher.h"
 #include "runner/platform/fake/fake_proxy_settings.h"
+#include "runner/platform/fake/fake_tun_devices.h"
 #include "runner/platform/os_services.h"
 #include "runner/vpn/vpn_backend.h"
 #include "runner/vpn/xray_timings.h"
@@ -33,11 +35,15 @@ struct FakeOs final : OsServices {
   FakeNetworkConfig netConfig;
   FakeProxySettings proxySettings;
   FakeNameResolver nameResolver;
+  FakeTunDevices tun{netConfig};
+  FakeEchoCheck echoCheck;
 
   ProcessLauncher& processes() override { return launcher; }
   NetworkConfig& network() override { return netConfig; }
   ProxySettings& proxy() override { return proxySettings; }
   NameResolver& resolver() override { return nameResolver; }
+  TunDevices& tunDevices() override { return tun; }
+  EchoCheck& echo() override { return echoCheck; }
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.

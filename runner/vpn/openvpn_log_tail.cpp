@@ -1,0 +1,56 @@
+#include "runner/vpn/openvpn_log_tail.h"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+namespace korvanta {
+
+namespace {
+
+constexpr std::size_t kMaxTailBytes = 600;
+// Only the end of a long log is read; a dozen lines never need more.
+constexpr std::streamoff kMaxReadBytes = 1 << 20;
+constexpr std::string_view kSeparator = " | ";
+
+}  // namespace
+
+std::string ReadLogTail(const std::filesystem::path& path, std::size_t lineCount) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return {};
+  const std::streamoff size = file.tellg();
+  if (size > kMaxReadBytes)
+    file.seekg(size - kMaxReadBytes);
+  else
+    file.seekg(0);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+
+  std::vector<std::string_view> lines;
+  std::string_view rest = content;
+  for (std::size_t feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
+    lines.push_back(rest.substr(0, feed));
+    rest.remove_prefix(feed + 1);
+  }
+  if (!rest.empty()) lines.push_back(rest);
+
+  const std::size_t first = lines.size() > lineCount ? lines.size() - lineCount : 0;
+  std::string tail;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!tail.empty()) tail += kSeparator;
+    tail += line;
+  }
+  if (tail.size() > kMaxTailBytes) {
+    std::size_t cut = tail.size() - kMaxTailBytes;
+    // Never begin in the middle of a UTF-8 character.
+    while (cut < tail.size() && (static_cast<unsigned char>(tail[cut]) & 0xC0) == 0x80) ++cut;
+    tail.erase(0, cut);
+  }
+  return tail;
+}
+
+}  // namespace korvanta

@@ -1,0 +1,110 @@
+#include "runner/vpn/openvpn_management.h"
+
+#include <array>
+#include <chrono>
+#include <random>
+#include <string_view>
+#include <thread>
+
+namespace korvanta {
+
+namespace {
+
+constexpr std::string_view kPasswordPrompt = "ENTER PASSWORD:";
+constexpr std::string_view kPasswordAccepted = "SUCCESS: password is correct";
+constexpr std::string_view kPasswordRefused = "ERROR: bad password";
+constexpr std::string_view kStateReports = "state on all\r\n";
+// The prompt and the answer are short; more than this means it is no OpenVPN talking.
+constexpr std::size_t kMaxGreetingBytes = 4096;
+
+enum class Awaited { Found, Other, Timeout, Closed };
+
+// Reads until the text received so far holds `wanted` (or `other`), for up to
+// `timeoutMs` in all.
+Awaited awaitText(LoopbackConnection& connection, std::string_view wanted, std::string_view other,
+                  std::uint32_t timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string received;
+  std::array<char, 512> buffer{};
+  while (received.size() < kMaxGreetingBytes) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return Awaited::Timeout;
+    const OutputRead read =
+        connection.receive(buffer.data(), buffer.size(), static_cast<std::uint32_t>(left));
+    if (read.status == ReadStatus::Timeout) return Awaited::Timeout;
+    if (read.status != ReadStatus::Data) return Awaited::Closed;
+    received.append(buffer.data(), read.bytes);
+    if (received.find(wanted) != std::string::npos) return Awaited::Found;
+    if (!other.empty() && received.find(other) != std::string::npos) return Awaited::Other;
+  }
+  return Awaited::Other;
+}
+
+const char* describe(Awaited outcome) {
+  switch (outcome) {
+    case Awaited::Timeout:
+      return "timed out";
+    case Awaited::Closed:
+      return "connection closed";
+    default:
+      return "unexpected reply";
+  }
+}
+
+}  // namespace
+
+std::string MakeManagementPassword() {
+  std::random_device source;  // the kernel's random source on Linux
+  std::string password;
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t bits = source();
+    for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4) password += kHex[bits & 0xF];
+  }
+  return password;
+}
+
+std::string ManagementPasswordFileContent(const std::string& password) { return password + "\n"; }
+
+std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std::string& password,
+                                                   const OpenVpnTimings& timings,
+                                                   std::string& failure) {
+  std::unique_ptr<LoopbackConnection> connection;
+  SysStatus error;
+  for (int attempt = 1; attempt <= timings.managementConnectAttempts; ++attempt) {
+    connection = ConnectLoopback(port, error);
+    if (connection) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(timings.managementRetryMs));
+  }
+  if (!connection) {
+    failure = kManagementUnreachable;
+    return nullptr;
+  }
+
+  const Awaited prompt = awaitText(*connection, kPasswordPrompt, {}, timings.managementGreetingMs);
+  if (prompt != Awaited::Found) {
+    failure = std::string("no password prompt (") + describe(prompt) + ")";
+    return nullptr;
+  }
+  if (!connection->send(password + "\n").ok()) {
+    failure = "sending the password failed";
+    return nullptr;
+  }
+  const Awaited answer =
+      awaitText(*connection, kPasswordAccepted, kPasswordRefused, timings.managementGreetingMs);
+  if (answer != Awaited::Found) {
+    failure = answer == Awaited::Other
+                  ? std::string("password refused")
+                  : std::string("no answer to the password (") + describe(answer) + ")";
+    return nullptr;
+  }
+  if (!connection->send(kStateReports).ok()) {
+    failure = "asking for state notifications failed";
+    return nullptr;
+  }
+  return connection;
+}
+
+}  // namespace korvanta

@@ -1,0 +1,35 @@
+#pragma once
+
+// The host's side of OpenVPN's management interface. OpenVPN is started with a password
+// file, so whoever reaches its loopback port must give that password before any command
+// is taken; the host answers the "ENTER PASSWORD:" prompt and then asks for state
+// notifications ("state on all"), whose ">STATE:…,CONNECTED,…" line tells it when the
+// tunnel is up (OpenVPN's console output stops once it writes to its --log file).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "runner/platform/loopback_tcp.h"
+#include "runner/vpn/openvpn_timings.h"
+
+namespace korvanta {
+
+// A fresh random password (32 hex digits) for one start.
+std::string MakeManagementPassword();
+
+// The first line of the password file OpenVPN reads.
+std::string ManagementPasswordFileContent(const std::string& password);
+
+// OpenManagement's `failure` when no connection could be made at all.
+inline constexpr std::string_view kManagementUnreachable = "connect failed";
+
+// Connects to 127.0.0.1:`port` (up to timings.managementConnectAttempts attempts,
+// timings.managementRetryMs apart), answers the password prompt and asks for state
+// notifications. nullptr when that fails, with `failure` naming the step.
+std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std::string& password,
+                                                   const OpenVpnTimings& timings,
+                                                   std::string& failure);
+
+}  // namespace korvanta

@@ -1,0 +1,444 @@
+// OpenVpnService: construction, callbacks, Start, Stop and the steps only they use. The
+// worker threads are in openvpn_workers.cpp.
+
+#include "runner/vpn/openvpn_service.h"
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "runner/platform/private_folder.h"
+#include "runner/vpn/core_check.h"
+#include "runner/vpn/openvpn_directive_filter.h"
+#include "runner/vpn/openvpn_log_tail.h"
+#include "runner/vpn/openvpn_management.h"
+#include "runner/vpn/openvpn_management_port.h"
+#include "runner/vpn/openvpn_profile_scan.h"
+#include "runner/vpn/output_lines.h"
+#include "runner/vpn/start_log.h"
+
+namespace korvanta {
+
+namespace {
+
+constexpr std::string_view kNotFound = "not found";
+constexpr std::size_t kLogTailLines = 12;
+// What Start keeps of the output of an OpenVPN that exited during its first seconds.
+constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
+
+std::string layer2Text(const std::string& dev) {
+  return "this node's .ovpn declares 'dev " + dev +
+         "' (layer 2), but the Linux client can only drive a tun device (/dev/net/tun), which "
+         "is layer-3 ('dev tun') only. The OpenVPN server must be configured with "
+         "OPENVPN_DEV=tun (dev tun / dev-type tun in server.conf) — it cannot be fixed on the "
+         "client side, because OpenVPN requires both ends to use the same device type.";
+}
+
+std::string exitCodeText(const std::optional<int>& code) {
+  return code ? std::to_string(static_cast<unsigned>(*code)) : std::string("unknown");
+}
+
+}  // namespace
+
+OpenVpnService::OpenVpnService(OsServices& os, OpenVpnServiceSettings settings)
+    : os_(os),
+      settings_(std::move(settings)),
+      adapter_(os.tunDevices()),
+      serverRoute_(os.network()) {}
+
+OpenVpnService::~OpenVpnService() {
+  {
+    std::lock_guard lock(callbackMutex_);
+    logCallback_ = nullptr;
+    stateCallback_ = nullptr;
+  }
+  Stop();
+}
+
+std::vector<std::string> OpenVpnService::CommandLine(const std::filesystem::path& profile,
+                                                     std::uint16_t managementPort,
+                                                     const std::filesystem::path& passwordFile,
+                                                     const std::filesystem::path& log) {
+  // Options after --config win over the profile's own: the script level stays at 1 and
+  // the device is the one the host made. Data-channel offload would make OpenVPN create
+  // a device of its own instead of opening that one.
+  return {"--config",
+          profile.string(),
+          "--script-security",
+          "1",
+          "--management",
+          "127.0.0.1",
+          std::to_string(managementPort),
+          passwordFile.string(),
+          "--management-query-passwords",
+          "--verb",
+          "3",
+          "--dev",
+          kAdapterName,
+          "--dev-type",
+          "tun",
+          "--disable-dco",
+          "--log",
+          log.string()};
+}
+
+// ---- callbacks and reporting ------------------------------------------------------
+
+void OpenVpnService::SetLogCallback(VpnLogCallback callback) {
+  std::lock_guard lock(callbackMutex_);
+  logCallback_ = std::move(callback);
+}
+
+void OpenVpnService::SetStateCallback(VpnStateCallback callback) {
+  std::lock_guard lock(callbackMutex_);
+  stateCallback_ = std::move(callback);
+}
+
+std::string OpenVpnService::LastError() {
+  std::lock_guard lock(errorMutex_);
+  return lastError_;
+}
+
+std::string OpenVpnService::LogPath() { return logPath_.string(); }
+
+TrafficStats OpenVpnService::GetTraffic() {
+  std::lock_guard lock(statsMutex_);
+  return traffic_;
+}
+
+void OpenVpnService::sendLog(const std::string& line) {
+  std::lock_guard lock(callbackMutex_);
+  if (logCallback_) logCallback_(line);
+}
+
+void OpenVpnService::sendState(const std::string& status, const std::string& error) {
+  std::lock_guard lock(callbackMutex_);
+  if (stateCallback_) stateCallback_(status, error);
+}
+
+bool OpenVpnService::hasLogCallback() {
+  std::lock_guard lock(callbackMutex_);
+  return static_cast<bool>(logCallback_);
+}
+
+void OpenVpnService::setLastError(std::string text) {
+  std::lock_guard lock(errorMutex_);
+  lastError_ = std::move(text);
+}
+
+void OpenVpnService::OpenVpnLogStep(const std::string& text) {
+  WriteStartStep(settings_.privateFolder, "[openvpn] " + text);
+  sendLog("[openvpn] " + text);
+}
+
+std::shared_ptr<LoopbackConnection> OpenVpnService::management() {
+  std::lock_guard lock(managementMutex_);
+  return management_;
+}
+
+bool OpenVpnService::sleepWhileRunning(std::uint32_t ms) {
+  std::unique_lock lock(wakeMutex_);
+  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
+  return running_.load();
+}
+
+// ---- Start ------------------------------------------------------------------------
+
+bool OpenVpnService::Start(const std::string& profile, const TunOptions& options) {
+  Stop();
+  connectedReported_.store(false);
+  OpenVpnLogStep("OpenVpnService::Start invoked");
+
+  const std::optional<std::string> prepared = PrepareProfile(profile);
+  if (!prepared || !WriteProfile(*prepared)) return false;
+
+  std::filesystem::path exe;
+  if (!CheckCoreFiles(exe) || !CreateAdapter()) return false;
+
+  managementPort_ =
+      (settings_.managementPorts ? *settings_.managementPorts : ManagementPorts()).Next();
+  sendLog("[openvpn] management port " + std::to_string(managementPort_));
+  if (!WriteManagementPassword()) return false;
+
+  const std::filesystem::path log = settings_.privateFolder / kLogFileName;
+  // A log left by an earlier run must not explain this run's failure.
+  std::error_code ignored;
+  std::filesystem::remove(log, ignored);
+
+  ProcessSpec spec;
+  spec.program = exe.string();
+  spec.arguments = CommandLine(profilePath_, managementPort_, passwordPath_, log);
+  spec.workingDirectory = settings_.coreFolder.string();
+  SysStatus spawnError;
+  std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
+  if (!child) {
+    setLastError("posix_spawn failed for " + exe.string() + " (err " +
+                 std::to_string(spawnError.code) + ")");
+    OpenVpnLogStep(LastError());
+    return false;
+  }
+
+  OpenVpnLogStep("posix_spawn ok; waiting for openvpn to stabilise");
+  if (child->waitForExit(settings_.timings.stabiliseMs)) {
+    const std::optional<int> code = child->exitCode();
+    keepEarlyExitOutput(*child, log);
+    child.reset();
+    std::string message = "openvpn exited immediately (code " + exitCodeText(code) +
+                          ") — check openvpn.log for the cause";
+    if (const std::string tail = ReadLogTail(log, kLogTailLines); !tail.empty())
+      message += ": " + tail;
+    setLastError(message);
+    OpenVpnLogStep(message);
+    return false;
+  }
+  child_ = std::move(child);
+  logPath_ = log;
+
+  InstallServerRoute(*prepared);
+  if (!InstallWintunRoute(options)) {
+    OpenVpnLogStep("InstallWintunRoute failed: " + LastError());
+    Stop();
+    return false;
+  }
+
+  ConnectManagement();
+  running_.store(true);
+  sendState("connecting", "");
+  monitorThread_ = std::thread(&OpenVpnService::MonitorLoop, this);
+  pingThread_ = std::thread(&OpenVpnService::PingLoop, this);
+  outputThread_ = std::thread(&OpenVpnService::OutputReader, this);
+  OpenVpnLogStep("all worker threads started; OpenVpnService::Start returning true");
+  return true;
+}
+
+// OpenVPN explains errors in its options on its output, before it opens its log: that
+// text goes into openvpn.log (which the error message points to) and out as log lines.
+void OpenVpnService::keepEarlyExitOutput(ChildProcess& child, const std::filesystem::path& log) {
+  std::ofstream file(log, std::ios::out | std::ios::app | std::ios::binary);
+  OutputLines lines;
+  std::array<char, 4096> buffer{};
+  std::size_t kept = 0;
+  while (kept < kEarlyOutputLimit) {
+    const OutputRead read = child.readOutput(buffer.data(), buffer.size(), 0);
+    if (read.status != ReadStatus::Data) break;
+    kept += read.bytes;
+    if (file) file.write(buffer.data(), static_cast<std::streamsize>(read.bytes));
+    for (const std::string& line : lines.append({buffer.data(), read.bytes}))
+      sendLog("[openvpn] " + line);
+  }
+  if (!lines.pending().empty()) sendLog("[openvpn] " + lines.pending());
+}
+
+// The device check, then the filter for untrusted directives.
+std::optional<std::string> OpenVpnService::PrepareProfile(const std::string& profile) {
+  std::string text = profile;
+  const std::string dev = FindDevDirective(profile);
+  if (dev.empty()) {
+    text += "\ndev tun\n";
+  } else if (dev != "tun") {
+    setLastError(layer2Text(dev));
+    OpenVpnLogStep(LastError());
+    return std::nullopt;
+  }
+  FilteredProfile filtered = FilterUntrustedDirectives(text);
+  for (const std::string& dropped : filtered.dropped)
+    OpenVpnLogStep("profile: dropped " + dropped +
+                   " (downloaded profiles may not run programs or touch files)");
+  return std::move(filtered.text);
+}
+
+bool OpenVpnService::WriteProfile(const std::string& profile) {
+  EnsurePrivateFolder(settings_.privateFolder);  // a failure shows up as the failed write
+  const std::filesystem::path path = settings_.privateFolder / kProfileFileName;
+  // Owner-only: the profile carries the node's keys.
+  if (!WritePrivateFile(path, profile).ok()) {
+    setLastError("cannot write ovpn config to " + path.string());
+    return false;
+  }
+  profilePath_ = path;
+  OpenVpnLogStep("wrote ovpn config: " + path.string());
+  return true;
+}
+
+bool OpenVpnService::CheckCoreFiles(std::filesystem::path& exe) {
+  if (settings_.coreFolder.empty()) {
+    setLastError("openvpn exe dir not registered");
+    return false;
+  }
+  exe = settings_.coreFolder / kOpenVpnCoreFileName;
+  const std::filesystem::path& driver = settings_.tunDevice;
+  if (!FilePresent(exe)) {
+    setLastError("openvpn not found next to the app (" + exe.string() +
+                 ") — run scripts/fetch_openvpn.sh and rebuild");
+    return false;
+  }
+  if (!FilePresent(driver)) {
+    setLastError("/dev/net/tun not found (" + driver.string() +
+                 ") — this device IS the virtual network driver; without it OpenVPN cannot "
+                 "create any adapter");
+    return false;
+  }
+  OpenVpnLogStep("openvpn: " + exe.string());
+  OpenVpnLogStep("/dev/net/tun: " + driver.string() + " (kernel driver, no install needed)");
+  return true;
+}
+
+bool OpenVpnService::CreateAdapter() {
+  adapterName_ = kAdapterName;
+  if (!adapter_.Create(adapterName_)) {
+    setLastError("cannot create the tun adapter: " + adapter_.lastError() +
+                 " — this is what OpenVPN needs to build the tunnel; the kernel's /dev/net/tun "
+                 "driver makes it (run as root, or with CAP_NET_ADMIN, if it is refused)");
+    OpenVpnLogStep(LastError());
+    return false;
+  }
+  OpenVpnLogStep("tun adapter ready: name='" + adapterName_ + "' (persistent tun device)");
+  sendLog("[openvpn] tun adapter '" + adapterName_ + "' created (persistent tun device)");
+  return true;
+}
+
+bool OpenVpnService::WriteManagementPassword() {
+  managementPassword_ = MakeManagementPassword();
+  const std::filesystem::path path = settings_.privateFolder / kPasswordFileName;
+  if (!WritePrivateFile(path, ManagementPasswordFileContent(managementPassword_)).ok()) {
+    setLastError("cannot write the management password file to " + path.string());
+    OpenVpnLogStep(LastError());
+    return false;
+  }
+  passwordPath_ = path;
+  return true;
+}
+
+void OpenVpnService::InstallServerRoute(const std::string& profile) {
+  std::vector<IpAddress> servers;
+  for (const std::string& host : FindRemoteHosts(profile)) {
+    if (const auto v4 = ParseIpv4(host)) {
+      servers.push_back(IpAddress::v4(*v4));
+      continue;
+    }
+    if (ParseIpv6(host)) continue;  // the tunnel takes no IPv6 default route
+    bool found = false;
+    for (const IpAddress& address :
+         os_.resolver().resolve(host, settings_.timings.resolveTimeoutMs)) {
+      if (address.family != IpFamily::V4) continue;
+      servers.push_back(address);
+      found = true;
+    }
+    if (!found)
+      OpenVpnLogStep("remote '" + host + "' has no IPv4 address; its route is not pinned");
+  }
+  serverRoute_.Install(servers, adapterName_,
+                       [this](const std::string& line) { OpenVpnLogStep(line); });
+}
+
+bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
+  const std::string name = adapterName_.empty() ? std::string(kAdapterName) : adapterName_;
+  std::string address = options.ipv4Address;
+  int prefix = options.ipv4Prefix;
+  if (address.empty()) {
+    address = kDefaultTunnelAddress;
+    prefix = kDefaultTunnelPrefix;
+  }
+
+  std::string error;
+  for (int attempt = 1; attempt <= settings_.timings.installMaxAttempts; ++attempt) {
+    TunNetwork network(os_.network());
+    network.logCallback = [this](const std::string& line) { sendLog("[vpn-tun] " + line); };
+    if (network.Install(name, address, prefix, options.ipv6Address, options.ipv6Prefix,
+                        options.dnsServers)) {
+      sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt) + " (adapter='" + name +
+              "' " + address + ")");
+      if (tunnel_) {
+        *tunnel_ = std::move(network);
+      } else {
+        tunnel_.emplace(std::move(network));
+      }
+      return true;
+    }
+    error = network.lastError();
+    if (attempt == 1) sendLog("[vpn-tun] attempt 1 failed: " + error);
+    // The device may not be listed yet; anything else will not get better by waiting.
+    if (error.find(kNotFound) == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings_.timings.installRetryMs));
+  }
+  setLastError("tun network setup failed for adapter '" + name +
+               "': " + (error.empty() ? std::string("unknown") : error));
+  return false;
+}
+
+void OpenVpnService::ConnectManagement() {
+  if (managementPort_ == 0) return;
+  const std::string port = std::to_string(managementPort_);
+  std::string failure;
+  std::unique_ptr<LoopbackConnection> connection =
+      OpenManagement(managementPort_, managementPassword_, settings_.timings, failure);
+  if (!connection) {
+    sendLog(failure == kManagementUnreachable
+                ? "[openvpn] mgmt connect failed on port " + port
+                : "[openvpn] mgmt login failed on port " + port + " (" + failure + ")");
+    return;
+  }
+  {
+    std::lock_guard lock(managementMutex_);
+    management_ = std::move(connection);
+  }
+  sendLog("[openvpn] mgmt connected on 127.0.0.1:" + port);
+}
+
+// ---- Stop -------------------------------------------------------------------------
+
+void OpenVpnService::Stop() {
+  // The running flag goes first, so the monitor never reports the exit Stop causes.
+  running_.store(false);
+  { std::lock_guard lock(wakeMutex_); }
+  wake_.notify_all();
+
+  std::shared_ptr<LoopbackConnection> connection;
+  {
+    std::lock_guard lock(managementMutex_);
+    connection = std::move(management_);
+  }
+  if (connection) {
+    if (connection->send("signal SIGTERM\r\n").ok())
+      sendLog("[openvpn] sent SIGTERM over management interface");
+    // Also wakes a monitor waiting for a reply.
+    connection->shutdown();
+  }
+
+  if (child_ && !child_->waitForExit(settings_.timings.stopGraceMs)) {
+    sendLog("[openvpn] graceful shutdown timed out; forcing kill (SIGTERM, then SIGKILL)");
+    child_->terminate(settings_.timings.killWaitMs);
+  }
+  joinWorkers();
+  // Only now: closing the pipe while the output reader reads it would race.
+  if (child_) {
+    child_->closeOutput();
+    child_.reset();
+  }
+  connection.reset();
+
+  tunnel_.reset();
+  serverRoute_.Remove();
+  adapter_.Close();
+  removeFile(profilePath_);
+  removeFile(passwordPath_);
+  managementPort_ = 0;
+  sendState("disconnected", "");
+}
+
+void OpenVpnService::joinWorkers() {
+  for (std::thread* worker : {&monitorThread_, &pingThread_, &outputThread_}) {
+    if (worker->joinable()) worker->join();
+  }
+}
+
+void OpenVpnService::removeFile(std::filesystem::path& path) {
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  path.clear();
+}
+
+}  // namespace korvanta

@@ -1,0 +1,153 @@
+#pragma once
+
+// The backend that runs OpenVPN as a child process. Before OpenVPN starts, the host
+// makes the persistent tun device "Korvanta" that OpenVPN then opens by name; after
+// OpenVPN has stayed up for a moment, the host pins the route to the VPN server to the
+// physical gateway and gives the device its addresses, the default route and DNS
+// (TunNetwork). Three worker threads then watch the connection:
+//   - the monitor: connection time, traffic figures from the management interface
+//     ("status 2"), heartbeats, OpenVPN's exit;
+//   - the ping check: an ICMP echo through the tunnel every few seconds ("error");
+//   - the output reader: OpenVPN's console output as log lines.
+// "connected" comes once per start, from the management interface's state report or
+// the output line "Initialization Sequence Completed", whichever is first.
+//
+// Profiles are untrusted: directives that would run programs or touch files are
+// dropped before the profile is written, and the management port asks for a password
+// made afresh for every start. Start and Stop run on the window thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "runner/net/tun_adapter.h"
+#include "runner/net/tun_network.h"
+#include "runner/platform/loopback_tcp.h"
+#include "runner/platform/os_services.h"
+#include "runner/vpn/core_files.h"
+#include "runner/vpn/openvpn_management_port.h"
+#include "runner/vpn/openvpn_server_route.h"
+#include "runner/vpn/openvpn_status.h"
+#include "runner/vpn/openvpn_timings.h"
+#include "runner/vpn/vpn_backend.h"
+
+namespace korvanta {
+
+struct OpenVpnServiceSettings {
+  std::filesystem::path coreFolder;                  // holds "openvpn"; empty: not registered
+  std::filesystem::path tunDevice = kTunDevicePath;  // the kernel's tunnel driver
+  std::filesystem::path privateFolder;               // profile, password, openvpn.log, start log
+  std::string pingTarget = "1.1.1.1";                // an IPv4 or IPv6 address
+  OpenVpnTimings timings;
+  // Where management ports come from; null: the process-wide counter.
+  ManagementPortCounter* managementPorts = nullptr;
+};
+
+class OpenVpnService final : public IVpnBackend {
+ public:
+  static constexpr const char* kAdapterName = "Korvanta";
+  static constexpr const char* kProfileFileName = "client.ovpn";
+  static constexpr const char* kLogFileName = "openvpn.log";
+  static constexpr const char* kPasswordFileName = "openvpn_management.pw";
+  static constexpr const char* kDefaultTunnelAddress = "10.8.0.2";
+  static constexpr int kDefaultTunnelPrefix = 24;
+
+  OpenVpnService(OsServices& os, OpenVpnServiceSettings settings);
+  // Stops a running connection without reporting it (the callbacks are dropped first).
+  ~OpenVpnService() override;
+  OpenVpnService(const OpenVpnService&) = delete;
+  OpenVpnService& operator=(const OpenVpnService&) = delete;
+
+  bool Start(const std::string& profile, const TunOptions& options) override;
+  void Stop() override;
+  TrafficStats GetTraffic() override;
+  void SetLogCallback(VpnLogCallback callback) override;
+  void SetStateCallback(VpnStateCallback callback) override;
+  std::string LastError() override;
+  std::string LogPath() override;
+
+  // OpenVPN's arguments for one start (the program not included).
+  static std::vector<std::string> CommandLine(const std::filesystem::path& profile,
+                                              std::uint16_t managementPort,
+                                              const std::filesystem::path& passwordFile,
+                                              const std::filesystem::path& log);
+
+ private:
+  // Start's steps.
+  std::optional<std::string> PrepareProfile(const std::string& profile);
+  bool WriteProfile(const std::string& profile);
+  bool CheckCoreFiles(std::filesystem::path& exe);
+  bool CreateAdapter();
+  bool WriteManagementPassword();
+  void keepEarlyExitOutput(ChildProcess& child, const std::filesystem::path& log);
+  void InstallServerRoute(const std::string& profile);
+  bool InstallWintunRoute(const TunOptions& options);
+  void ConnectManagement();
+
+  // The workers (openvpn_workers.cpp).
+  void MonitorLoop();
+  void PingLoop();
+  void OutputReader();
+  std::size_t receiveStatusReply(LoopbackConnection& connection, char* buffer, std::size_t size);
+  void ParseStatusReply(std::string_view reply, StatusCounters& previous);
+  void reportConnected();
+  void reportExit(int exitCode);
+
+  // Reporting.
+  void OpenVpnLogStep(const std::string& text);
+  void sendLog(const std::string& line);
+  void sendState(const std::string& status, const std::string& error);
+  bool hasLogCallback();
+  void setLastError(std::string text);
+
+  std::shared_ptr<LoopbackConnection> management();
+  // Sleeps up to `ms`; false as soon as Stop clears the running flag.
+  bool sleepWhileRunning(std::uint32_t ms);
+  void joinWorkers();
+  void removeFile(std::filesystem::path& path);
+
+  OsServices& os_;
+  const OpenVpnServiceSettings settings_;
+
+  VpnStateCallback stateCallback_;
+  std::filesystem::path logPath_;
+  std::filesystem::path profilePath_;
+  std::filesystem::path passwordPath_;
+  std::atomic<bool> connectedReported_{false};
+  std::string adapterName_;
+  TunAdapter adapter_;
+  std::unique_ptr<ChildProcess> child_;
+  std::mutex managementMutex_;  // guards management_ (the pointer, not the connection)
+  std::shared_ptr<LoopbackConnection> management_;
+  std::uint16_t managementPort_ = 0;
+  std::string managementPassword_;
+  std::thread monitorThread_;
+  std::thread pingThread_;
+  std::thread outputThread_;
+  std::atomic<bool> running_{false};
+
+  std::mutex statsMutex_;
+  TrafficStats traffic_;
+
+  VpnLogCallback logCallback_;
+  std::mutex callbackMutex_;  // held while a callback is replaced or invoked
+
+  std::optional<TunNetwork> tunnel_;
+  OpenVpnServerRoute serverRoute_;
+
+  std::mutex errorMutex_;
+  std::string lastError_;
+
+  std::mutex wakeMutex_;  // with wake_: Stop interrupts the workers' pauses
+  std::condition_variable wake_;
+};
+
+}  // namespace korvanta

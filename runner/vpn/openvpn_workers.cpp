@@ -1,0 +1,182 @@
+// OpenVpnService's worker threads: the monitor (management interface, exit), the ping
+// check and the output reader.
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "runner/net/tun_network.h"
+#include "runner/platform/clock.h"
+#include "runner/vpn/openvpn_service.h"
+#include "runner/vpn/output_lines.h"
+
+namespace korvanta {
+
+namespace {
+
+constexpr int kPingFailuresBeforeError = 3;
+constexpr std::size_t kReplyBufferSize = 8191;
+constexpr std::size_t kOutputBufferSize = 4095;
+constexpr std::string_view kConnectedMark = "CONNECTED";
+constexpr std::string_view kInitialised = "Initialization Sequence Completed";
+
+// True when `period` has passed since `last`, or nothing happened yet.
+bool due(const std::optional<std::uint32_t>& last, std::uint32_t now, std::uint32_t period) {
+  return !last || static_cast<std::uint32_t>(now - *last) >= period;
+}
+
+std::optional<IpAddress> parseAddress(const std::string& text) {
+  if (const auto v4 = ParseIpv4(text)) return IpAddress::v4(*v4);
+  if (const auto v6 = ParseIpv6(text)) return IpAddress::v6(*v6);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void OpenVpnService::reportConnected() {
+  std::lock_guard lock(callbackMutex_);
+  bool expected = false;
+  // Once per start, whichever source sees it first.
+  if (stateCallback_ && connectedReported_.compare_exchange_strong(expected, true))
+    stateCallback_("connected", "");
+}
+
+void OpenVpnService::MonitorLoop() {
+  const std::uint32_t start = TickMs();
+  std::optional<std::uint32_t> lastHeartbeat;
+  std::optional<std::uint32_t> lastExitReport;
+  StatusCounters previous;
+  int pass = 0;
+  std::array<char, kReplyBufferSize> reply{};
+
+  while (running_.load()) {
+    if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
+    const std::uint32_t now = TickMs();
+    ++pass;
+
+    if (hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
+      lastHeartbeat = now;
+      char text[160];
+      std::snprintf(text, sizeof text, "[openvpn] MonitorLoop heartbeat #%d elapsed=%lus pid=%d",
+                    pass, static_cast<unsigned long>((now - start) / 1000),
+                    child_ ? child_->pid() : 0);
+      sendLog(text);
+    }
+    {
+      std::lock_guard lock(statsMutex_);
+      traffic_.connectedMs = static_cast<std::uint32_t>(now - start);
+    }
+
+    if (const std::shared_ptr<LoopbackConnection> connection = management()) {
+      if (connection->send("status 2\r\n").ok()) {
+        const std::size_t received = receiveStatusReply(*connection, reply.data(), reply.size());
+        if (received > 0) ParseStatusReply({reply.data(), received}, previous);
+      }
+    }
+
+    // The running flag is read after the exit is seen: Stop clears it before it ends
+    // OpenVPN, so an exit that Stop caused is never reported as OpenVPN's own.
+    if (child_ && child_->waitForExit(0) && running_.load()) {
+      const std::optional<int> code = child_->exitCode();
+      if (code && (!lastExitReport || static_cast<std::uint32_t>(now - *lastExitReport) >
+                                          settings_.timings.exitReportRepeatMs)) {
+        lastExitReport = now;
+        reportExit(*code);
+      }
+    }
+  }
+}
+
+// Reads until the answer to "status 2" is whole (notifications and the rest of earlier
+// answers may come before it), the buffer is full, or the reply time is up; so each
+// pass reads its own sample and the per-second figures stay per second.
+std::size_t OpenVpnService::receiveStatusReply(LoopbackConnection& connection, char* buffer,
+                                               std::size_t size) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(settings_.timings.managementReplyMs);
+  std::size_t received = 0;
+  while (received < size && !StatusReplyComplete({buffer, received})) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    const OutputRead read =
+        connection.receive(buffer + received, size - received, static_cast<std::uint32_t>(left));
+    if (read.status != ReadStatus::Data) break;
+    received += read.bytes;
+  }
+  return received;
+}
+
+void OpenVpnService::reportExit(int exitCode) {
+  const std::string message =
+      exitCode == 0 ? std::string("openvpn exited (code 0) while tunnel was in use")
+                    : "openvpn exited unexpectedly (code " +
+                          std::to_string(static_cast<unsigned>(exitCode)) + "); check openvpn.log";
+  setLastError(message);
+  sendLog("[openvpn] " + message);
+  sendState("disconnected", message);
+}
+
+void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& previous) {
+  if (reply.size() > 8 && reply.find(kConnectedMark) != std::string_view::npos) reportConnected();
+  const std::optional<StatusCounters> counters = ReadStatusCounters(reply);
+  if (!counters) return;
+  std::lock_guard lock(statsMutex_);
+  ApplyStatusCounters(traffic_, previous, *counters);
+}
+
+void OpenVpnService::PingLoop() {
+  if (!sleepWhileRunning(settings_.timings.pingGraceMs)) return;
+  const std::optional<IpAddress> target = parseAddress(settings_.pingTarget);
+  int failures = 0;
+  while (running_.load()) {
+    if (!sleepWhileRunning(settings_.timings.pingPeriodMs)) return;
+    const bool answered = target && os_.echo().ping(*target, settings_.timings.pingTimeoutMs).ok();
+    // A check that Stop overtook says nothing about the tunnel.
+    if (!running_.load()) return;
+    if (answered) {
+      failures = 0;
+      continue;
+    }
+    if (++failures < kPingFailuresBeforeError) continue;
+    const std::string message = "openvpn alive but tunnel unreachable (ping " +
+                                settings_.pingTarget + " failed " + std::to_string(failures) +
+                                " times); check openvpn.log";
+    setLastError(message);
+    sendState("error", message);
+    failures = 0;
+  }
+}
+
+void OpenVpnService::OutputReader() {
+  if (!child_) return;
+  OutputLines lines;
+  std::array<char, kOutputBufferSize> buffer{};
+  while (running_.load()) {
+    const OutputRead read =
+        child_->readOutput(buffer.data(), buffer.size(), settings_.timings.outputReadTimeoutMs);
+    switch (read.status) {
+      case ReadStatus::Data:
+        for (const std::string& line : lines.append({buffer.data(), read.bytes})) {
+          if (line.find(kInitialised) != std::string::npos) reportConnected();
+          sendLog("[openvpn] " + line);
+        }
+        break;
+      case ReadStatus::Timeout:
+        break;
+      case ReadStatus::Closed:
+        // OpenVPN closed its output (it writes to its --log file from early on, or it
+        // ended): what is left unterminated goes out as it is.
+        if (!lines.pending().empty()) sendLog(lines.pending());
+        return;
+      case ReadStatus::Error:
+        sleepWhileRunning(settings_.timings.outputErrorRetryMs);
+        break;
+    }
+  }
+}
+
+}  // namespace korvanta

@@ -1,0 +1,116 @@
+// The management interface's ports and the login with the per-start password, against
+// a management interface on loopback.
+
+#include "runner/vpn/openvpn_management.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runner/vpn/openvpn_management_port.h"
+#include "tests/unit/host/vpn/fake_management_server.h"
+#include "tests/unit/host/vpn/vpn_test_support.h"
+
+namespace korvanta {
+namespace {
+
+using vpn_test::FakeManagementServer;
+using vpn_test::waitUntil;
+
+TEST(OpenVpnManagementPorts, RunFromFirstToLastThenStartOver) {
+  ManagementPortCounter counter;
+  std::vector<int> ports;
+  for (int i = 0; i < 71; ++i) ports.push_back(counter.Next());
+  EXPECT_EQ(ports[0], 41531);
+  EXPECT_EQ(ports[1], 41532);
+  EXPECT_EQ(ports[2], 41533);
+  EXPECT_EQ(ports[68], 41599);
+  EXPECT_EQ(ports[69], 41531);
+  EXPECT_EQ(ports[70], 41532);
+}
+
+TEST(OpenVpnManagementPassword, IsFreshHexForEveryStart) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    const std::string password = MakeManagementPassword();
+    EXPECT_EQ(password.size(), 32u);
+    EXPECT_EQ(password.find_first_not_of("0123456789abcdef"), std::string::npos) << password;
+    seen.insert(password);
+  }
+  EXPECT_EQ(seen.size(), 20u);
+  EXPECT_EQ(ManagementPasswordFileContent("abc"), "abc\n");
+}
+
+class OpenVpnManagementLogin : public ::testing::Test {
+ protected:
+  OpenVpnManagementLogin() {
+    timings.managementConnectAttempts = 3;
+    timings.managementRetryMs = 1;
+    timings.managementGreetingMs = 5000;
+    test_support::writeFile(passwordFile, "s3cret\n");
+  }
+
+  vpn_test::TempFolder temp;
+  std::filesystem::path passwordFile = temp.path() / "pw";
+  OpenVpnTimings timings;
+  FakeManagementServer server;
+  std::string failure;
+};
+
+TEST_F(OpenVpnManagementLogin, AnswersThePromptAndAsksForStateReports) {
+  server.listen(0, passwordFile);
+  auto connection = OpenManagement(server.port(), "s3cret", timings, failure);
+  ASSERT_NE(connection, nullptr) << failure;
+  EXPECT_TRUE(server.passwordAccepted());
+  ASSERT_TRUE(waitUntil([&] { return !server.commands().empty(); }));
+  EXPECT_EQ(server.commands(), std::vector<std::string>{"state on all"});
+}
+
+TEST_F(OpenVpnManagementLogin, RefusedPasswordGivesNoConnection) {
+  server.listen(0, passwordFile);
+  EXPECT_EQ(OpenManagement(server.port(), "guess", timings, failure), nullptr);
+  EXPECT_EQ(failure, "password refused");
+  EXPECT_TRUE(server.commands().empty());
+}
+
+// A port that was free a moment ago: nothing listens there.
+std::uint16_t unusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(OpenVpnManagementLogin, NothingListening) {
+  EXPECT_EQ(OpenManagement(unusedPort(), "s3cret", timings, failure), nullptr);
+  EXPECT_EQ(failure, "connect failed");
+}
+
+TEST_F(OpenVpnManagementLogin, SilentPeerIsNoOpenVpn) {
+  // Listening without ever answering: the connection is accepted by the kernel only.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  timings.managementGreetingMs = 20;
+  EXPECT_EQ(OpenManagement(ntohs(address.sin_port), "s3cret", timings, failure), nullptr);
+  EXPECT_EQ(failure, "no password prompt (timed out)");
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace korvanta

@@ -1,0 +1,368 @@
+// OpenVpnService's Start and Stop on the in-memory OS layer: what is written and run,
+// the order of the set-up and of the teardown, and every failure text of a start.
+
+#include "runner/vpn/openvpn_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runner/vpn/openvpn_management_port.h"
+#include "tests/unit/host/vpn/openvpn_harness.h"
+
+namespace korvanta {
+namespace {
+
+using vpn_test::OpenVpnHarness;
+using vpn_test::readFile;
+using vpn_test::waitUntil;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::size_t countOf(const std::vector<std::string>& items, const std::string& item) {
+  return static_cast<std::size_t>(std::count(items.begin(), items.end(), item));
+}
+
+// ---- a successful start and its stop -----------------------------------------------
+
+TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) {
+  OpenVpnHarness h;
+  h.serveManagement();
+  OpenVpnService& service = h.make();
+  const std::string profile =
+      "client\nremote 203.0.113.5 1194\ndev tun\nscript-security 2\nup /tmp/evil.sh\n"
+      "<ca>\nCERT DATA\n</ca>\n";
+
+  ASSERT_TRUE(service.Start(profile, OpenVpnHarness::options())) << service.LastError();
+
+  // The profile without the unsafe lines, owner-only.
+  EXPECT_EQ(readFile(h.profilePath()),
+            "client\nremote 203.0.113.5 1194\ndev tun\n<ca>\nCERT DATA\n</ca>\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(h.profilePath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] profile: dropped 'script-security' on line 4"));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] profile: dropped 'up' on line 5"));
+
+  // OpenVPN runs from its folder with the host's device, log and management password.
+  const std::vector<ProcessSpec> specs = h.os.launcher.specs();
+  ASSERT_EQ(specs.size(), 1u);
+  const std::string port = std::to_string(h.lastPort().value_or(0));
+  EXPECT_EQ(specs[0].program, h.corePath().string());
+  EXPECT_EQ(specs[0].workingDirectory, h.settings.coreFolder.string());
+  EXPECT_EQ(specs[0].arguments,
+            (std::vector<std::string>{"--config", h.profilePath().string(), "--script-security",
+                                      "1", "--management", "127.0.0.1", port,
+                                      h.passwordPath().string(), "--management-query-passwords",
+                                      "--verb", "3", "--dev", "Korvanta", "--dev-type", "tun",
+                                      "--disable-dco", "--log", h.logPath().string()}));
+  EXPECT_EQ(service.LogPath(), h.logPath().string());
+
+  // The password file is owner-only and holds what the host then answered with.
+  ASSERT_EQ(::stat(h.passwordPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_TRUE(waitUntil([&] { return h.server.passwordAccepted(); }));
+  EXPECT_EQ(h.server.passwordReceived() + "\n", readFile(h.passwordPath()));
+  EXPECT_EQ(h.server.passwordReceived().size(), 32u);
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] mgmt connected on 127.0.0.1:" + port));
+
+  // The device, the route to the server outside the tunnel, then the tunnel network.
+  EXPECT_EQ(h.os.tun.calls(), std::vector<std::string>{"create Korvanta"});
+  const std::vector<std::string> calls = h.os.netConfig.callTexts();
+  const auto serverRoute = std::find(calls.begin(), calls.end(),
+                                     "addRoute 203.0.113.5/32 via 192.168.1.1 dev 1 metric 0");
+  ASSERT_NE(serverRoute, calls.end());
+  const NetLink* device = h.os.netConfig.findLink("Korvanta");
+  ASSERT_NE(device, nullptr);
+  const std::string tunnelRoute =
+      "addRoute 0.0.0.0/0 via 172.19.0.2 dev " + std::to_string(device->index) + " metric 0";
+  const auto defaultRoute = std::find(calls.begin(), calls.end(), tunnelRoute);
+  ASSERT_NE(defaultRoute, calls.end());
+  EXPECT_LT(serverRoute, defaultRoute);
+  EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "connecting"}));
+
+  service.Stop();
+  EXPECT_TRUE(waitUntil([&] { return h.server.count("signal SIGTERM") == 1; }));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] sent SIGTERM over management interface"));
+  EXPECT_EQ(h.os.tun.calls(), (std::vector<std::string>{"create Korvanta", "remove Korvanta"}));
+  EXPECT_EQ(h.os.netConfig.findLink("Korvanta"), nullptr);
+  EXPECT_TRUE(h.os.netConfig.routes(IpFamily::V4).size() == 1u &&
+              h.os.netConfig.routes(IpFamily::V4)[0].interfaceIndex == h.eth0)
+      << "only the physical default route stays";
+  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));
+  EXPECT_EQ(h.recorder.statuses().back(), "disconnected");
+}
+
+TEST(OpenVpnServiceStart, ProfileWithoutDeviceLineGetsDevTunAndTheDefaultAddressWhenNoneIsGiven) {
+  OpenVpnHarness h;
+  OpenVpnService& service = h.make();
+  TunOptions options = OpenVpnHarness::options();
+  options.ipv4Address.clear();
+  options.ipv4Prefix = 30;  // ignored along with the empty address
+
+  ASSERT_TRUE(service.Start("client\n# dev tun\n;dev tun\nremote 203.0.113.5", options))
+      << service.LastError();
+  EXPECT_EQ(readFile(h.profilePath()),
+            "client\n# dev tun\n;dev tun\nremote 203.0.113.5\ndev tun\n");
+  const NetLink* device = h.os.netConfig.findLink("Korvanta");
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->addresses.size(), 1u);
+  EXPECT_EQ(formatIp(device->addresses[0].address), "10.8.0.2");
+  EXPECT_EQ(device->addresses[0].prefixLength, 24);
+  EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] install ok on attempt 1 (adapter='Korvanta' 10.8.0.2)"));
+}
+
+TEST(OpenVpnServiceStart, NamedRemotesAreResolvedForTheServerRoute) {
+  OpenVpnHarness h;
+  h.os.nameResolver.script({true, false});  // vpn.example resolves, down.example does not
+  OpenVpnService& service = h.make();
+
+  ASSERT_TRUE(service.Start("client\nremote vpn.example 1194\nremote down.example 443\n",
+                            OpenVpnHarness::options()));
+  const auto resolved = h.os.nameResolver.calls();
+  ASSERT_EQ(resolved.size(), 2u);
+  EXPECT_EQ(resolved[0].host, "vpn.example");
+  EXPECT_EQ(resolved[1].host, "down.example");
+  EXPECT_TRUE(
+      h.recorder.hasLog("[openvpn] server route 192.0.2.1/32 via 192.168.1.1 dev eth0 added"));
+  EXPECT_TRUE(h.recorder.hasLog(
+      "[openvpn] remote 'down.example' has no IPv4 address; its route is not pinned"));
+}
+
+TEST(OpenVpnServiceStart, SuccessiveStartsTakeTheNextManagementPort) {
+  OpenVpnHarness h;
+  h.settings.managementPorts = nullptr;  // the process-wide counter
+  OpenVpnService& service = h.make();
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+    ports.push_back(h.lastPort().value_or(0));
+  }
+  for (std::size_t i = 1; i < ports.size(); ++i) {
+    const int expected = ports[i - 1] == ManagementPortCounter::kLastPort
+                             ? ManagementPortCounter::kFirstPort
+                             : ports[i - 1] + 1;
+    EXPECT_EQ(ports[i], expected);
+  }
+  for (int port : ports) {
+    EXPECT_GE(port, ManagementPortCounter::kFirstPort);
+    EXPECT_LE(port, ManagementPortCounter::kLastPort);
+  }
+}
+
+TEST(OpenVpnServiceStop, OnAnIdleBackendOnlyReportsDisconnected) {
+  OpenVpnHarness h;
+  OpenVpnService& service = h.make();
+  service.Stop();
+  EXPECT_EQ(h.recorder.statuses(), std::vector<std::string>{"disconnected"});
+  EXPECT_TRUE(h.os.tun.calls().empty());
+  EXPECT_TRUE(h.os.launcher.specs().empty());
+}
+
+TEST(OpenVpnServiceStop, EndsAnOpenVpnThatIgnoresTheManagementSignal) {
+  OpenVpnHarness h;
+  OpenVpnService& service = h.make();
+  ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  const auto child = h.os.launcher.lastChild();
+  service.Stop();
+  EXPECT_EQ(child->terminateCount(), 1);
+  EXPECT_TRUE(child->outputClosed());
+  EXPECT_TRUE(h.recorder.hasLog(
+      "[openvpn] graceful shutdown timed out; forcing kill (SIGTERM, then SIGKILL)"));
+}
+
+// ---- the device type -------------------------------------------------------------
+
+struct DeviceCase {
+  const char* name;
+  const char* profile;
+  const char* refusedDevice;  // nullptr: the start goes on
+};
+
+class OpenVpnDeviceTest : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(OpenVpnDeviceTest, OnlyLayerThreeProfilesStart) {
+  const DeviceCase& c = GetParam();
+  OpenVpnHarness h;
+  OpenVpnService& service = h.make();
+  const bool started = service.Start(c.profile, OpenVpnHarness::options());
+  if (c.refusedDevice == nullptr) {
+    EXPECT_TRUE(started) << service.LastError();
+    return;
+  }
+  EXPECT_FALSE(started);
+  const std::string expected =
+      std::string("this node's .ovpn declares 'dev ") + c.refusedDevice +
+      "' (layer 2), but the Linux client can only drive a tun device (/dev/net/tun), which is "
+      "layer-3 ('dev tun') only. The OpenVPN server must be configured with OPENVPN_DEV=tun "
+      "(dev tun / dev-type tun in server.conf) — it cannot be fixed on the client side, "
+      "because OpenVPN requires both ends to use the same device type.";
+  EXPECT_EQ(service.LastError(), expected);
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] " + expected));
+  EXPECT_TRUE(h.os.launcher.specs().empty());
+  EXPECT_TRUE(h.os.tun.calls().empty());
+  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, OpenVpnDeviceTest,
+    ::testing::Values(DeviceCase{"DevTap", "client\ndev tap\n", "tap"},
+                      DeviceCase{"TunZeroThenTap", "dev tun0\nremote x\n  dev\ttap  \r\n", "tap"},
+                      DeviceCase{"UpperCaseTun", "DEV TUN\n", nullptr},
+                      DeviceCase{"TunBeforeTap", "dev tun\ndev tap\n", nullptr},
+                      DeviceCase{"CommentedTap", "# dev tap\n; dev tap\n", nullptr},
+                      DeviceCase{"DevTypeIsNoDeviceLine", "dev-type tap\n", nullptr}),
+    [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+
+// ---- failures before OpenVPN runs ----------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::function<void(OpenVpnHarness&)> arrange;
+  const char* error;  // {core}, {tun} and {private} stand for the harness's paths
+  bool spawned;
+};
+
+class OpenVpnStartFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(OpenVpnStartFailureTest, FailsWithItsText) {
+  const FailureCase& c = GetParam();
+  OpenVpnHarness h;
+  c.arrange(h);
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+
+  std::string expected = c.error;
+  auto replace = [&expected](const std::string& key, const std::string& value) {
+    if (const auto at = expected.find(key); at != std::string::npos)
+      expected.replace(at, key.size(), value);
+  };
+  replace("{core}", h.corePath().string());
+  replace("{tun}", h.settings.tunDevice.string());
+  replace("{private}", h.settings.privateFolder.string());
+  EXPECT_EQ(service.LastError(), expected);
+  EXPECT_EQ(h.os.launcher.runSpawnCount(), c.spawned ? 1u : 0u);
+  EXPECT_EQ(service.LogPath(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OpenVpnStartFailureTest,
+    ::testing::Values(
+        FailureCase{"ProfileNotWritable",
+                    [](OpenVpnHarness& h) {
+                      // A file where the private folder's parent should be.
+                      vpn_test::touchFile(h.temp.path() / "blocker");
+                      h.settings.privateFolder = h.temp.path() / "blocker" / "private";
+                    },
+                    "cannot write ovpn config to {private}/client.ovpn", false},
+        FailureCase{"CoreFolderNotRegistered",
+                    [](OpenVpnHarness& h) { h.settings.coreFolder.clear(); },
+                    "openvpn exe dir not registered", false},
+        FailureCase{"CoreMissing", [](OpenVpnHarness& h) { std::filesystem::remove(h.corePath()); },
+                    "openvpn not found next to the app ({core}) — run scripts/fetch_openvpn.sh "
+                    "and rebuild",
+                    false},
+        FailureCase{"TunDriverMissing",
+                    [](OpenVpnHarness& h) { std::filesystem::remove(h.settings.tunDevice); },
+                    "/dev/net/tun not found ({tun}) — this device IS the virtual network "
+                    "driver; without it OpenVPN cannot create any adapter",
+                    false},
+        FailureCase{"AdapterRefused",
+                    [](OpenVpnHarness& h) { h.os.tun.failNextCreate(SysStatus::fromErrno(EPERM)); },
+                    "cannot create the tun adapter: TUNSETIFF/TUNSETPERSIST failed for tun "
+                    "device 'Korvanta' (errno 1: Operation not permitted) — this is what "
+                    "OpenVPN needs to build the tunnel; the kernel's /dev/net/tun driver makes "
+                    "it (run as root, or with CAP_NET_ADMIN, if it is refused)",
+                    false},
+        FailureCase{
+            "SpawnRefused",
+            [](OpenVpnHarness& h) { h.os.launcher.refuseSpawns(SysStatus::fromErrno(EACCES)); },
+            "posix_spawn failed for {core} (err 13)", false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---- OpenVPN ending at once ----------------------------------------------------------
+
+TEST(OpenVpnServiceStart, ImmediateExitNamesTheCodeAndTheEndOfTheLog) {
+  OpenVpnHarness h;
+  // What OpenVPN prints before it opens its log: an options error.
+  h.os.launcher.setScript(
+      {.outputChunks = {"Options error: Unrecognized option in client.ovpn:2\r\n",
+                        "Use --help for more information.\n"},
+       .exitAfterMs = 0,
+       .exitCode = 1});
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  const std::string expected =
+      "openvpn exited immediately (code 1) — check openvpn.log for the cause: Options error: "
+      "Unrecognized option in client.ovpn:2 | Use --help for more information.";
+  EXPECT_EQ(service.LastError(), expected);
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] " + expected));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] Use --help for more information."));
+  EXPECT_TRUE(contains(readFile(h.logPath()), "Options error"));
+  EXPECT_EQ(service.LogPath(), "");
+  // Device and profile stay until the next Stop, which removes them.
+  EXPECT_TRUE(h.os.tun.exists("Korvanta"));
+  EXPECT_TRUE(std::filesystem::exists(h.profilePath()));
+  service.Stop();
+  EXPECT_FALSE(h.os.tun.exists("Korvanta"));
+  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));
+}
+
+TEST(OpenVpnServiceStart, ImmediateExitWithoutAnyLogHasNoTail) {
+  OpenVpnHarness h;
+  std::filesystem::create_directories(h.settings.privateFolder);
+  vpn_test::touchFile(h.logPath());  // a log from an earlier run says nothing about this one
+  h.os.launcher.setScript({.exitAfterMs = 0, .exitCode = 1});
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  EXPECT_EQ(service.LastError(),
+            "openvpn exited immediately (code 1) — check openvpn.log for the cause");
+}
+
+// ---- installing the tunnel network -----------------------------------------------------
+
+TEST(OpenVpnServiceInstall, RetriesAnUnlistedDeviceTwentyFiveTimesThenStops) {
+  OpenVpnHarness h;
+  h.os.tun.setListed(false);
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+
+  EXPECT_EQ(h.recorder.countLogs("[vpn-tun] TUN: resolving adapter 'Korvanta'"), 25u);
+  EXPECT_EQ(h.recorder.countLogs("[vpn-tun] attempt 1 failed: "), 1u);
+  const std::string error = service.LastError();
+  EXPECT_EQ(error.rfind(
+                "tun network setup failed for adapter 'Korvanta': adapter 'Korvanta' not found", 0),
+            0u)
+      << error;
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] InstallWintunRoute failed: " + error));
+  // The failure stopped everything at once.
+  EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
+  EXPECT_EQ(countOf(h.os.tun.calls(), "remove Korvanta"), 1u);
+  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "disconnected"}));
+}
+
+TEST(OpenVpnServiceInstall, AnyOtherFailureEndsAfterTheFirstAttempt) {
+  OpenVpnHarness h;
+  h.os.netConfig.failNext(FakeNetworkConfig::Operation::SetLinkDns, SysStatus::fromErrno(EPERM));
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  EXPECT_EQ(h.recorder.countLogs("[vpn-tun] TUN: resolving adapter 'Korvanta'"), 1u);
+  EXPECT_EQ(service.LastError(),
+            "tun network setup failed for adapter 'Korvanta': set link DNS failed (errno 1: "
+            "Operation not permitted)");
+  // The server route went with the rest.
+  EXPECT_EQ(h.os.netConfig.routes(IpFamily::V4).size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvanta
