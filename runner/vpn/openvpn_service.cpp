@@ -333,17 +333,38 @@ void OpenVpnService::InstallServerRoute(const std::string& profile) {
                        [this](const std::string& line) { OpenVpnLogStep(line); });
 }
 
+// OpenVPN puts the address its server assigned on the device itself. Packets must leave
+// with that address as their source, or the server drops them as coming from an address
+// it never gave out; so once it is there the tunnel is set up around it.
+std::optional<LinkAddress> OpenVpnService::ServerAssignedAddress(const std::string& device) {
+  for (const NetLink& link : os_.network().listLinks().links) {
+    if (link.name != device) continue;
+    for (const LinkAddress& address : link.addresses)
+      if (address.address.family == IpFamily::V4) return address;
+  }
+  return std::nullopt;
+}
+
 bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
   const std::string name = adapterName_.empty() ? std::string(kAdapterName) : adapterName_;
-  std::string address = options.ipv4Address;
-  int prefix = options.ipv4Prefix;
-  if (address.empty()) {
-    address = kDefaultTunnelAddress;
-    prefix = kDefaultTunnelPrefix;
+  std::string requestedAddress = options.ipv4Address;
+  int requestedPrefix = options.ipv4Prefix;
+  if (requestedAddress.empty()) {
+    requestedAddress = kDefaultTunnelAddress;
+    requestedPrefix = kDefaultTunnelPrefix;
   }
 
   std::string error;
   for (int attempt = 1; attempt <= settings_.timings.installMaxAttempts; ++attempt) {
+    std::string address = requestedAddress;
+    int prefix = requestedPrefix;
+    if (const std::optional<LinkAddress> assigned = ServerAssignedAddress(name)) {
+      address = formatIp(assigned->address);
+      prefix = assigned->prefixLength;
+      sendLog("[vpn-tun] using the address openvpn received from the server: " + address + "/" +
+              std::to_string(prefix) + " (instead of " + requestedAddress + "/" +
+              std::to_string(requestedPrefix) + ")");
+    }
     TunNetwork network(os_.network());
     network.logCallback = [this](const std::string& line) { sendLog("[vpn-tun] " + line); };
     if (network.Install(name, address, prefix, options.ipv6Address, options.ipv6Prefix,

@@ -31,6 +31,7 @@
 #include "runner/net/tun_adapter.h"
 #include "runner/net/tun_network.h"
 #include "runner/platform/loopback_tcp.h"
+#include "runner/platform/network_config.h"
 #include "runner/platform/os_services.h"
 #include "runner/vpn/core_files.h"
 #include "runner/vpn/openvpn_management_port.h"
@@ -90,6 +91,7 @@ class OpenVpnService final : public IVpnBackend {
   void keepEarlyExitOutput(ChildProcess& child, const std::filesystem::path& log);
   void InstallServerRoute(const std::string& profile);
   bool InstallWintunRoute(const TunOptions& options);
+  std::optional<LinkAddress> ServerAssignedAddress(const std::string& device);
   void ConnectManagement();
 
   // The workers (openvpn_workers.cpp).

@@ -51,6 +51,14 @@ void OpenVpnService::MonitorLoop() {
   int pass = 0;
   std::array<char, kReplyBufferSize> reply{};
 
+  // The answer to the state request made when the connection opened tells at once whether
+  // the tunnel is already up, a whole poll period before the first status reply would.
+  if (const std::shared_ptr<LoopbackConnection> connection = management()) {
+    const OutputRead read =
+        connection->receive(reply.data(), reply.size(), settings_.timings.managementReplyMs);
+    if (read.status == ReadStatus::Data) ParseStatusReply({reply.data(), read.bytes}, previous);
+  }
+
   while (running_.load()) {
     if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
     const std::uint32_t now = TickMs();

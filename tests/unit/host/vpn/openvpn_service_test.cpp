@@ -120,6 +120,33 @@ TEST(OpenVpnServiceStart, ProfileWithoutDeviceLineGetsDevTunAndTheDefaultAddress
   EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] install ok on attempt 1 (adapter='Korvanta' 10.8.0.2)"));
 }
 
+// OpenVPN has already put the server's address on the device: the tunnel is built around
+// it, so traffic leaves with the source address the server handed out.
+TEST(OpenVpnServiceStart, AnAddressOpenVpnReceivedFromTheServerIsKept) {
+  OpenVpnHarness h;
+  const std::uint32_t index = h.os.netConfig.createLink("Korvanta", "tun");
+  h.os.netConfig.findLink(index)->addresses.push_back({IpAddress::v4(10, 8, 0, 6), 24});
+  OpenVpnService& service = h.make();
+
+  ASSERT_TRUE(service.Start("client\nremote 203.0.113.5\ndev tun\n", OpenVpnHarness::options()))
+      << service.LastError();
+  const NetLink* device = h.os.netConfig.findLink("Korvanta");
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->addresses.size(), 1u) << "no second address from the app's options";
+  EXPECT_EQ(formatIp(device->addresses[0].address), "10.8.0.6");
+  bool defaultThroughTunnel = false;
+  for (const Route& route : h.os.netConfig.routes(IpFamily::V4)) {
+    if (route.interfaceIndex != device->index || route.prefixLength > 1) continue;
+    defaultThroughTunnel = true;
+    if (route.gateway) EXPECT_EQ(formatIp(*route.gateway).rfind("10.8.0.", 0), 0u);
+  }
+  EXPECT_TRUE(defaultThroughTunnel);
+  EXPECT_TRUE(h.recorder.hasLog(
+      "[vpn-tun] using the address openvpn received from the server: 10.8.0.6/24 (instead of "
+      "172.19.0.1/30)"));
+  service.Stop();
+}
+
 TEST(OpenVpnServiceStart, NamedRemotesAreResolvedForTheServerRoute) {
   OpenVpnHarness h;
   h.os.nameResolver.script({true, false});  // vpn.example resolves, down.example does not
