@@ -39,16 +39,32 @@ inline app::ConnectPlan standardPlan(const std::string& outboundInterface = "upl
   return app::buildConnectPlan(server->protocol, server->outbound, settings, outboundInterface);
 }
 
+// An OpenVPN node carrying `profile`, planned as the connect button plans it, with the
+// protocol and family the connection manager adds to the options.
+inline app::ConnectPlan openVpnPlan(const std::string& profile,
+                                    const std::string& outboundInterface = "uplink0") {
+  const app::Json outbound = {{"protocol", "openvpn"}, {"settings", {{"ovpnText", profile}}}};
+  auto plan = app::buildConnectPlan(app::VpnProtocol::openvpn, outbound, app::AppSettings{},
+                                    outboundInterface);
+  plan.options["protocol"] = "openvpn";
+  plan.options["family"] = "openvpn";
+  return plan;
+}
+
 class VpnHostHarness {
  public:
   static constexpr const char* kProbeHost = HostSandbox::kProbeHost;
   static constexpr const char* kOriginalResolvConf = HostSandbox::kOriginalResolvConf;
 
-  explicit VpnHostHarness(std::vector<std::pair<std::string, std::string>> coreEnv = {})
+  // `adjust` may change the host's settings (waits, health-check targets) before it starts.
+  explicit VpnHostHarness(std::vector<std::pair<std::string, std::string>> coreEnv = {},
+                          const std::function<void(VpnHostSettings&)>& adjust = {})
       : sandbox_(coreEnv) {
     window_ = std::make_shared<QueuedTaskRunner>();
     messengers_ = InProcessMessenger::createPair(window_, window_);
-    host_ = std::make_unique<VpnHost>(sandbox_.os(), window_, sandbox_.hostSettings());
+    VpnHostSettings settings = sandbox_.hostSettings();
+    if (adjust) adjust(settings);
+    host_ = std::make_unique<VpnHost>(sandbox_.os(), window_, std::move(settings));
     host_->RegisterVpnChannels(*messengers_.host);
 
     vpn_ = std::make_unique<MethodChannel>(*messengers_.app, VpnHost::kMethodChannel);
