@@ -49,11 +49,7 @@ OpenVpnService::OpenVpnService(OsServices& os, OpenVpnServiceSettings settings)
       serverRoute_(os.network()) {}
 
 OpenVpnService::~OpenVpnService() {
-  {
-    std::lock_guard lock(callbackMutex_);
-    logCallback_ = nullptr;
-    stateCallback_ = nullptr;
-  }
+  reporter_.clearCallbacks();
   Stop();
 }
 
@@ -87,19 +83,14 @@ std::vector<std::string> OpenVpnService::CommandLine(const std::filesystem::path
 // ---- callbacks and reporting ------------------------------------------------------
 
 void OpenVpnService::SetLogCallback(VpnLogCallback callback) {
-  std::lock_guard lock(callbackMutex_);
-  logCallback_ = std::move(callback);
+  reporter_.setLogCallback(std::move(callback));
 }
 
 void OpenVpnService::SetStateCallback(VpnStateCallback callback) {
-  std::lock_guard lock(callbackMutex_);
-  stateCallback_ = std::move(callback);
+  reporter_.setStateCallback(std::move(callback));
 }
 
-std::string OpenVpnService::LastError() {
-  std::lock_guard lock(errorMutex_);
-  return lastError_;
-}
+std::string OpenVpnService::LastError() { return reporter_.lastError(); }
 
 std::string OpenVpnService::LogPath() { return logPath_.string(); }
 
@@ -108,29 +99,9 @@ TrafficStats OpenVpnService::GetTraffic() {
   return traffic_;
 }
 
-void OpenVpnService::sendLog(const std::string& line) {
-  std::lock_guard lock(callbackMutex_);
-  if (logCallback_) logCallback_(line);
-}
-
-void OpenVpnService::sendState(const std::string& status, const std::string& error) {
-  std::lock_guard lock(callbackMutex_);
-  if (stateCallback_) stateCallback_(status, error);
-}
-
-bool OpenVpnService::hasLogCallback() {
-  std::lock_guard lock(callbackMutex_);
-  return static_cast<bool>(logCallback_);
-}
-
-void OpenVpnService::setLastError(std::string text) {
-  std::lock_guard lock(errorMutex_);
-  lastError_ = std::move(text);
-}
-
 void OpenVpnService::OpenVpnLogStep(const std::string& text) {
   WriteStartStep(settings_.privateFolder, "[openvpn] " + text);
-  sendLog("[openvpn] " + text);
+  reporter_.sendLog("[openvpn] " + text);
 }
 
 std::shared_ptr<LoopbackConnection> OpenVpnService::management() {
@@ -159,7 +130,7 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
 
   managementPort_ =
       (settings_.managementPorts ? *settings_.managementPorts : ManagementPorts()).Next();
-  sendLog("[openvpn] management port " + std::to_string(managementPort_));
+  reporter_.sendLog("[openvpn] management port " + std::to_string(managementPort_));
   if (!WriteManagementPassword()) return false;
 
   const std::filesystem::path log = settings_.privateFolder / kLogFileName;
@@ -174,8 +145,8 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
   SysStatus spawnError;
   std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
   if (!child) {
-    setLastError("posix_spawn failed for " + exe.string() + " (err " +
-                 std::to_string(spawnError.code) + ")");
+    reporter_.setLastError("posix_spawn failed for " + exe.string() + " (err " +
+                           std::to_string(spawnError.code) + ")");
     OpenVpnLogStep(LastError());
     return false;
   }
@@ -189,7 +160,7 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
                           ") — check openvpn.log for the cause";
     if (const std::string tail = ReadLogTail(log, kLogTailLines); !tail.empty())
       message += ": " + tail;
-    setLastError(message);
+    reporter_.setLastError(message);
     OpenVpnLogStep(message);
     return false;
   }
@@ -205,7 +176,7 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
 
   ConnectManagement();
   running_.store(true);
-  sendState("connecting", "");
+  reporter_.sendState("connecting", "");
   monitorThread_ = std::thread(&OpenVpnService::MonitorLoop, this);
   pingThread_ = std::thread(&OpenVpnService::PingLoop, this);
   outputThread_ = std::thread(&OpenVpnService::OutputReader, this);
@@ -226,9 +197,9 @@ void OpenVpnService::keepEarlyExitOutput(ChildProcess& child, const std::filesys
     kept += read.bytes;
     if (file) file.write(buffer.data(), static_cast<std::streamsize>(read.bytes));
     for (const std::string& line : lines.append({buffer.data(), read.bytes}))
-      sendLog("[openvpn] " + line);
+      reporter_.sendLog("[openvpn] " + line);
   }
-  if (!lines.pending().empty()) sendLog("[openvpn] " + lines.pending());
+  if (!lines.pending().empty()) reporter_.sendLog("[openvpn] " + lines.pending());
 }
 
 // The device check, then the filter for untrusted directives.
@@ -238,7 +209,7 @@ std::optional<std::string> OpenVpnService::PrepareProfile(const std::string& pro
   if (dev.empty()) {
     text += "\ndev tun\n";
   } else if (dev != "tun") {
-    setLastError(layer2Text(dev));
+    reporter_.setLastError(layer2Text(dev));
     OpenVpnLogStep(LastError());
     return std::nullopt;
   }
@@ -254,7 +225,7 @@ bool OpenVpnService::WriteProfile(const std::string& profile) {
   const std::filesystem::path path = settings_.privateFolder / kProfileFileName;
   // Owner-only: the profile carries the node's keys.
   if (!WritePrivateFile(path, profile).ok()) {
-    setLastError("cannot write ovpn config to " + path.string());
+    reporter_.setLastError("cannot write ovpn config to " + path.string());
     return false;
   }
   profilePath_ = path;
@@ -264,20 +235,21 @@ bool OpenVpnService::WriteProfile(const std::string& profile) {
 
 bool OpenVpnService::CheckCoreFiles(std::filesystem::path& exe) {
   if (settings_.coreFolder.empty()) {
-    setLastError("openvpn exe dir not registered");
+    reporter_.setLastError("openvpn exe dir not registered");
     return false;
   }
   exe = settings_.coreFolder / kOpenVpnCoreFileName;
   const std::filesystem::path& driver = settings_.tunDevice;
   if (!FilePresent(exe)) {
-    setLastError("openvpn not found next to the app (" + exe.string() +
-                 ") — run scripts/fetch_openvpn.sh and rebuild");
+    reporter_.setLastError("openvpn not found next to the app (" + exe.string() +
+                           ") — run scripts/fetch_openvpn.sh and rebuild");
     return false;
   }
   if (!FilePresent(driver)) {
-    setLastError("/dev/net/tun not found (" + driver.string() +
-                 ") — this device IS the virtual network driver; without it OpenVPN cannot "
-                 "create any adapter");
+    reporter_.setLastError(
+        "/dev/net/tun not found (" + driver.string() +
+        ") — this device IS the virtual network driver; without it OpenVPN cannot "
+        "create any adapter");
     return false;
   }
   OpenVpnLogStep("openvpn: " + exe.string());
@@ -288,14 +260,15 @@ bool OpenVpnService::CheckCoreFiles(std::filesystem::path& exe) {
 bool OpenVpnService::CreateAdapter() {
   adapterName_ = kAdapterName;
   if (!adapter_.Create(adapterName_)) {
-    setLastError("cannot create the tun adapter: " + adapter_.lastError() +
-                 " — this is what OpenVPN needs to build the tunnel; the kernel's /dev/net/tun "
-                 "driver makes it (run as root, or with CAP_NET_ADMIN, if it is refused)");
+    reporter_.setLastError(
+        "cannot create the tun adapter: " + adapter_.lastError() +
+        " — this is what OpenVPN needs to build the tunnel; the kernel's /dev/net/tun "
+        "driver makes it (run as root, or with CAP_NET_ADMIN, if it is refused)");
     OpenVpnLogStep(LastError());
     return false;
   }
   OpenVpnLogStep("tun adapter ready: name='" + adapterName_ + "' (persistent tun device)");
-  sendLog("[openvpn] tun adapter '" + adapterName_ + "' created (persistent tun device)");
+  reporter_.sendLog("[openvpn] tun adapter '" + adapterName_ + "' created (persistent tun device)");
   return true;
 }
 
@@ -303,7 +276,7 @@ bool OpenVpnService::WriteManagementPassword() {
   managementPassword_ = MakeManagementPassword();
   const std::filesystem::path path = settings_.privateFolder / kPasswordFileName;
   if (!WritePrivateFile(path, ManagementPasswordFileContent(managementPassword_)).ok()) {
-    setLastError("cannot write the management password file to " + path.string());
+    reporter_.setLastError("cannot write the management password file to " + path.string());
     OpenVpnLogStep(LastError());
     return false;
   }
@@ -361,16 +334,18 @@ bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
     if (const std::optional<LinkAddress> assigned = ServerAssignedAddress(name)) {
       address = formatIp(assigned->address);
       prefix = assigned->prefixLength;
-      sendLog("[vpn-tun] using the address openvpn received from the server: " + address + "/" +
-              std::to_string(prefix) + " (instead of " + requestedAddress + "/" +
-              std::to_string(requestedPrefix) + ")");
+      reporter_.sendLog("[vpn-tun] using the address openvpn received from the server: " + address +
+                        "/" + std::to_string(prefix) + " (instead of " + requestedAddress + "/" +
+                        std::to_string(requestedPrefix) + ")");
     }
     TunNetwork network(os_.network());
-    network.logCallback = [this](const std::string& line) { sendLog("[vpn-tun] " + line); };
+    network.logCallback = [this](const std::string& line) {
+      reporter_.sendLog("[vpn-tun] " + line);
+    };
     if (network.Install(name, address, prefix, options.ipv6Address, options.ipv6Prefix,
                         options.dnsServers)) {
-      sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt) + " (adapter='" + name +
-              "' " + address + ")");
+      reporter_.sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt) +
+                        " (adapter='" + name + "' " + address + ")");
       if (tunnel_) {
         *tunnel_ = std::move(network);
       } else {
@@ -379,13 +354,13 @@ bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
       return true;
     }
     error = network.lastError();
-    if (attempt == 1) sendLog("[vpn-tun] attempt 1 failed: " + error);
+    if (attempt == 1) reporter_.sendLog("[vpn-tun] attempt 1 failed: " + error);
     // The device may not be listed yet; anything else will not get better by waiting.
     if (error.find(kNotFound) == std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(settings_.timings.installRetryMs));
   }
-  setLastError("tun network setup failed for adapter '" + name +
-               "': " + (error.empty() ? std::string("unknown") : error));
+  reporter_.setLastError("tun network setup failed for adapter '" + name +
+                         "': " + (error.empty() ? std::string("unknown") : error));
   return false;
 }
 
@@ -396,16 +371,16 @@ void OpenVpnService::ConnectManagement() {
   std::unique_ptr<LoopbackConnection> connection =
       OpenManagement(managementPort_, managementPassword_, settings_.timings, failure);
   if (!connection) {
-    sendLog(failure == kManagementUnreachable
-                ? "[openvpn] mgmt connect failed on port " + port
-                : "[openvpn] mgmt login failed on port " + port + " (" + failure + ")");
+    reporter_.sendLog(failure == kManagementUnreachable
+                          ? "[openvpn] mgmt connect failed on port " + port
+                          : "[openvpn] mgmt login failed on port " + port + " (" + failure + ")");
     return;
   }
   {
     std::lock_guard lock(managementMutex_);
     management_ = std::move(connection);
   }
-  sendLog("[openvpn] mgmt connected on 127.0.0.1:" + port);
+  reporter_.sendLog("[openvpn] mgmt connected on 127.0.0.1:" + port);
 }
 
 // ---- Stop -------------------------------------------------------------------------
@@ -423,13 +398,14 @@ void OpenVpnService::Stop() {
   }
   if (connection) {
     if (connection->send("signal SIGTERM\r\n").ok())
-      sendLog("[openvpn] sent SIGTERM over management interface");
+      reporter_.sendLog("[openvpn] sent SIGTERM over management interface");
     // Also wakes a monitor waiting for a reply.
     connection->shutdown();
   }
 
   if (child_ && !child_->waitForExit(settings_.timings.stopGraceMs)) {
-    sendLog("[openvpn] graceful shutdown timed out; forcing kill (SIGTERM, then SIGKILL)");
+    reporter_.sendLog(
+        "[openvpn] graceful shutdown timed out; forcing kill (SIGTERM, then SIGKILL)");
     child_->terminate(settings_.timings.killWaitMs);
   }
   joinWorkers();
@@ -446,7 +422,7 @@ void OpenVpnService::Stop() {
   removeFile(profilePath_);
   removeFile(passwordPath_);
   managementPort_ = 0;
-  sendState("disconnected", "");
+  reporter_.sendState("disconnected", "");
 }
 
 void OpenVpnService::joinWorkers() {

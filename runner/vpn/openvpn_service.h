@@ -33,6 +33,7 @@
 #include "runner/platform/loopback_tcp.h"
 #include "runner/platform/network_config.h"
 #include "runner/platform/os_services.h"
+#include "runner/vpn/backend_reporter.h"
 #include "runner/vpn/core_files.h"
 #include "runner/vpn/openvpn_management_port.h"
 #include "runner/vpn/openvpn_server_route.h"
@@ -105,10 +106,6 @@ class OpenVpnService final : public IVpnBackend {
 
   // Reporting.
   void OpenVpnLogStep(const std::string& text);
-  void sendLog(const std::string& line);
-  void sendState(const std::string& status, const std::string& error);
-  bool hasLogCallback();
-  void setLastError(std::string text);
 
   std::shared_ptr<LoopbackConnection> management();
   // Sleeps up to `ms`; false as soon as Stop clears the running flag.
@@ -118,8 +115,8 @@ class OpenVpnService final : public IVpnBackend {
 
   OsServices& os_;
   const OpenVpnServiceSettings settings_;
+  BackendReporter reporter_;
 
-  VpnStateCallback stateCallback_;
   std::filesystem::path logPath_;
   std::filesystem::path profilePath_;
   std::filesystem::path passwordPath_;
@@ -139,14 +136,8 @@ class OpenVpnService final : public IVpnBackend {
   std::mutex statsMutex_;
   TrafficStats traffic_;
 
-  VpnLogCallback logCallback_;
-  std::mutex callbackMutex_;  // held while a callback is replaced or invoked
-
   std::optional<TunNetwork> tunnel_;
   OpenVpnServerRoute serverRoute_;
-
-  std::mutex errorMutex_;
-  std::string lastError_;
 
   std::mutex wakeMutex_;  // with wake_: Stop interrupts the workers' pauses
   std::condition_variable wake_;

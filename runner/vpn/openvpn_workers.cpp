@@ -36,11 +36,8 @@ std::optional<IpAddress> parseAddress(const std::string& text) {
 }  // namespace
 
 void OpenVpnService::reportConnected() {
-  std::lock_guard lock(callbackMutex_);
-  bool expected = false;
   // Once per start, whichever source sees it first.
-  if (stateCallback_ && connectedReported_.compare_exchange_strong(expected, true))
-    stateCallback_("connected", "");
+  reporter_.sendStateOnce(connectedReported_, "connected", "");
 }
 
 void OpenVpnService::MonitorLoop() {
@@ -64,13 +61,13 @@ void OpenVpnService::MonitorLoop() {
     const std::uint32_t now = TickMs();
     ++pass;
 
-    if (hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
+    if (reporter_.hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
       lastHeartbeat = now;
       char text[160];
       std::snprintf(text, sizeof text, "[openvpn] MonitorLoop heartbeat #%d elapsed=%lus pid=%d",
                     pass, static_cast<unsigned long>((now - start) / 1000),
                     child_ ? child_->pid() : 0);
-      sendLog(text);
+      reporter_.sendLog(text);
     }
     {
       std::lock_guard lock(statsMutex_);
@@ -123,9 +120,9 @@ void OpenVpnService::reportExit(int exitCode) {
       exitCode == 0 ? std::string("openvpn exited (code 0) while tunnel was in use")
                     : "openvpn exited unexpectedly (code " +
                           std::to_string(static_cast<unsigned>(exitCode)) + "); check openvpn.log";
-  setLastError(message);
-  sendLog("[openvpn] " + message);
-  sendState("disconnected", message);
+  reporter_.setLastError(message);
+  reporter_.sendLog("[openvpn] " + message);
+  reporter_.sendState("disconnected", message);
 }
 
 void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& previous) {
@@ -153,8 +150,8 @@ void OpenVpnService::PingLoop() {
     const std::string message = "openvpn alive but tunnel unreachable (ping " +
                                 settings_.pingTarget + " failed " + std::to_string(failures) +
                                 " times); check openvpn.log";
-    setLastError(message);
-    sendState("error", message);
+    reporter_.setLastError(message);
+    reporter_.sendState("error", message);
     failures = 0;
   }
 }
@@ -170,7 +167,7 @@ void OpenVpnService::OutputReader() {
       case ReadStatus::Data:
         for (const std::string& line : lines.append({buffer.data(), read.bytes})) {
           if (line.find(kInitialised) != std::string::npos) reportConnected();
-          sendLog("[openvpn] " + line);
+          reporter_.sendLog("[openvpn] " + line);
         }
         break;
       case ReadStatus::Timeout:
@@ -178,7 +175,7 @@ void OpenVpnService::OutputReader() {
       case ReadStatus::Closed:
         // OpenVPN closed its output (it writes to its --log file from early on, or it
         // ended): what is left unterminated goes out as it is.
-        if (!lines.pending().empty()) sendLog(lines.pending());
+        if (!lines.pending().empty()) reporter_.sendLog(lines.pending());
         return;
       case ReadStatus::Error:
         sleepWhileRunning(settings_.timings.outputErrorRetryMs);

@@ -26,7 +26,7 @@ void XrayService::LogLoop() {
         continue;
       case ReadStatus::Closed:
         // The core has exited and its output is drained.
-        if (!lines.pending().empty()) sendLog(lines.pending());
+        if (!lines.pending().empty()) reporter_.sendLog(lines.pending());
         return;
       case ReadStatus::Data:
         break;
@@ -39,7 +39,7 @@ void XrayService::LogLoop() {
 }
 
 void XrayService::emitLine(XrayLogThrottle& throttle, const std::string& line) {
-  for (const std::string& out : throttle.emitLine(line, TickMs())) sendLog(out);
+  for (const std::string& out : throttle.emitLine(line, TickMs())) reporter_.sendLog(out);
 }
 
 }  // namespace korvanta

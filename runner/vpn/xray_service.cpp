@@ -46,28 +46,19 @@ XrayService::XrayService(OsServices& os, XrayServiceSettings settings)
     : os_(os), settings_(std::move(settings)) {}
 
 XrayService::~XrayService() {
-  {
-    std::lock_guard lock(callbackMutex_);
-    logCallback_ = nullptr;
-    stateCallback_ = nullptr;
-  }
+  reporter_.clearCallbacks();
   Stop();
 }
 
 void XrayService::SetLogCallback(VpnLogCallback callback) {
-  std::lock_guard lock(callbackMutex_);
-  logCallback_ = std::move(callback);
+  reporter_.setLogCallback(std::move(callback));
 }
 
 void XrayService::SetStateCallback(VpnStateCallback callback) {
-  std::lock_guard lock(callbackMutex_);
-  stateCallback_ = std::move(callback);
+  reporter_.setStateCallback(std::move(callback));
 }
 
-std::string XrayService::LastError() {
-  std::lock_guard lock(errorMutex_);
-  return lastError_;
-}
+std::string XrayService::LastError() { return reporter_.lastError(); }
 
 std::string XrayService::LogPath() { return logPath_.string(); }
 
@@ -76,29 +67,9 @@ TrafficStats XrayService::GetTraffic() {
   return stats_;
 }
 
-void XrayService::sendLog(const std::string& line) {
-  std::lock_guard lock(callbackMutex_);
-  if (logCallback_) logCallback_(line);
-}
-
-void XrayService::sendState(const std::string& status, const std::string& error) {
-  std::lock_guard lock(callbackMutex_);
-  if (stateCallback_) stateCallback_(status, error);
-}
-
-bool XrayService::hasLogCallback() {
-  std::lock_guard lock(callbackMutex_);
-  return static_cast<bool>(logCallback_);
-}
-
-void XrayService::setLastError(std::string text) {
-  std::lock_guard lock(errorMutex_);
-  lastError_ = std::move(text);
-}
-
 void XrayService::LogStartStep(const std::string& message) {
   WriteStartStep(settings_.privateFolder, message);
-  sendLog("[vpn] " + message);
+  reporter_.sendLog("[vpn] " + message);
 }
 
 bool XrayService::sleepWhileRunning(std::uint32_t ms) {
@@ -117,24 +88,24 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   const std::filesystem::path configPath = folder / kConfigFileName;
   // Owner-only: the configuration carries the node's credentials.
   if (!WritePrivateFile(configPath, configuration).ok()) {
-    setLastError("cannot write xray config to " + configPath.string());
+    reporter_.setLastError("cannot write xray config to " + configPath.string());
     return false;
   }
 
   if (settings_.coreFolder.empty()) {
-    setLastError("xray exe dir not registered (call RegisterVpnChannels first)");
+    reporter_.setLastError("xray exe dir not registered (call RegisterVpnChannels first)");
     return false;
   }
   const std::filesystem::path corePath = settings_.coreFolder / kXrayCoreFileName;
   LogStartStep("config path: " + configPath.string());
   LogStartStep("xray path: " + corePath.string());
   if (!FilePresent(corePath)) {
-    setLastError("xray not found next to the app (" + corePath.string() +
-                 ") — run scripts/fetch_xray.sh");
+    reporter_.setLastError("xray not found next to the app (" + corePath.string() +
+                           ") — run scripts/fetch_xray.sh");
     return false;
   }
 
-  setLastError({});
+  reporter_.setLastError({});
   ProcessSpec spec;
   spec.program = corePath.string();
   spec.arguments = {"run", "-c", configPath.string(), "-format", "json"};
@@ -142,8 +113,8 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   SysStatus spawnError;
   std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
   if (!child) {
-    setLastError("posix_spawn failed for " + corePath.string() + " (err " +
-                 std::to_string(spawnError.code) + ")");
+    reporter_.setLastError("posix_spawn failed for " + corePath.string() + " (err " +
+                           std::to_string(spawnError.code) + ")");
     LogStartStep(LastError());
     return false;
   }
@@ -152,8 +123,8 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   const Stabilisation stabilisation = waitForTunnelDevice(*child, options.adapterName);
   if (stabilisation == Stabilisation::Exited) {
     keepEarlyExitOutput(*child);
-    setLastError("xray exited immediately (code " + exitCodeText(child->exitCode()) +
-                 ") — config rejected or tun failed; see xray log");
+    reporter_.setLastError("xray exited immediately (code " + exitCodeText(child->exitCode()) +
+                           ") — config rejected or tun failed; see xray log");
     LogStartStep(LastError());
     return false;
   }
@@ -174,14 +145,7 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
 
   LogStartStep("SetupTunnel ok; about to start monitor/health/log threads");
   running_.store(true);
-  {
-    std::unique_lock lock(callbackMutex_);
-    if (stateCallback_) {
-      stateCallback_("connecting", "");
-      lock.unlock();
-      LogStartStep("stateCallback('connecting') dispatched");
-    }
-  }
+  if (reporter_.sendState("connecting", "")) LogStartStep("stateCallback('connecting') dispatched");
   monitorThread_ = std::thread(&XrayService::MonitorLoop, this);
   healthThread_ = std::thread(&XrayService::HealthLoop, this);
   logThread_ = std::thread(&XrayService::LogLoop, this);
@@ -240,29 +204,33 @@ void XrayService::keepEarlyExitOutput(ChildProcess& child) {
     if (read.status != ReadStatus::Data) break;
     kept += read.bytes;
     if (logFile_) logFile_.write(buffer.data(), static_cast<std::streamsize>(read.bytes)).flush();
-    for (const std::string& line : lines.append({buffer.data(), read.bytes})) sendLog(line);
+    for (const std::string& line : lines.append({buffer.data(), read.bytes}))
+      reporter_.sendLog(line);
   }
-  if (!lines.pending().empty()) sendLog(lines.pending());
+  if (!lines.pending().empty()) reporter_.sendLog(lines.pending());
   logFile_.close();
 }
 
 bool XrayService::SetupTunnel(const TunOptions& options) {
   if (options.adapterName.empty()) {
-    setLastError("startVpn options carry no adapterName; cannot configure the tun device");
+    reporter_.setLastError(
+        "startVpn options carry no adapterName; cannot configure the tun device");
     return false;
   }
   if (options.ipv4Address.empty()) {
-    setLastError("startVpn options carry no ipv4Address");
+    reporter_.setLastError("startVpn options carry no ipv4Address");
     return false;
   }
 
   std::string error;
   for (int attempt = 0;;) {
     TunNetwork network(os_.network());
-    network.logCallback = [this](const std::string& line) { sendLog("[vpn-tun] " + line); };
+    network.logCallback = [this](const std::string& line) {
+      reporter_.sendLog("[vpn-tun] " + line);
+    };
     if (network.Install(options.adapterName, options.ipv4Address, options.ipv4Prefix,
                         options.ipv6Address, options.ipv6Prefix, options.dnsServers)) {
-      sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt + 1));
+      reporter_.sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt + 1));
       if (tunnel_) {
         *tunnel_ = std::move(network);
       } else {
@@ -271,15 +239,16 @@ bool XrayService::SetupTunnel(const TunOptions& options) {
       return true;
     }
     error = network.lastError();
-    if (attempt == 0) sendLog("[vpn-tun] attempt 1 failed: " + error);
+    if (attempt == 0) reporter_.sendLog("[vpn-tun] attempt 1 failed: " + error);
     // The core creates its device a moment after it starts; anything else will not
     // get better by waiting.
     if (error.find(kNotFound) == std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(settings_.timings.tunnelRetryMs));
     if (++attempt >= settings_.timings.tunnelMaxAttempts) break;
   }
-  setLastError("tunnel setup failed: " + (error.empty() ? std::string("unknown error") : error) +
-               " (installing routes needs administrator rights)");
+  reporter_.setLastError(
+      "tunnel setup failed: " + (error.empty() ? std::string("unknown error") : error) +
+      " (installing routes needs administrator rights)");
   return false;
 }
 
@@ -305,7 +274,7 @@ void XrayService::Stop() {
     std::filesystem::remove(configPath_, ignored);
     configPath_.clear();
   }
-  sendState("disconnected", "");
+  reporter_.sendState("disconnected", "");
 }
 
 void XrayService::joinWorkers() {

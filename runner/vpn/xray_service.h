@@ -22,6 +22,7 @@
 
 #include "runner/net/tun_network.h"
 #include "runner/platform/os_services.h"
+#include "runner/vpn/backend_reporter.h"
 #include "runner/vpn/vpn_backend.h"
 #include "runner/vpn/xray_log_throttle.h"
 #include "runner/vpn/xray_stats.h"
@@ -78,10 +79,6 @@ class XrayService final : public IVpnBackend {
 
   // Reporting.
   void LogStartStep(const std::string& message);
-  void sendLog(const std::string& line);
-  void sendState(const std::string& status, const std::string& error);
-  bool hasLogCallback();
-  void setLastError(std::string text);
 
   // Sleeps up to `ms`; false as soon as Stop clears the running flag.
   bool sleepWhileRunning(std::uint32_t ms);
@@ -89,8 +86,8 @@ class XrayService final : public IVpnBackend {
 
   OsServices& os_;
   const XrayServiceSettings settings_;
+  BackendReporter reporter_;
 
-  VpnStateCallback stateCallback_;
   std::atomic<bool> verified_{false};
   std::unique_ptr<ChildProcess> child_;
   std::ofstream logFile_;  // written by the log thread only while it runs
@@ -106,13 +103,7 @@ class XrayService final : public IVpnBackend {
   std::optional<std::uint32_t> lastQueryTick_;
   StatsTotals previousTotals_;
 
-  VpnLogCallback logCallback_;
-  std::mutex callbackMutex_;  // held while a callback is replaced or invoked
-
   std::optional<TunNetwork> tunnel_;
-
-  std::mutex errorMutex_;
-  std::string lastError_;
 
   std::mutex wakeMutex_;  // with wake_: Stop interrupts the workers' pauses
   std::condition_variable wake_;

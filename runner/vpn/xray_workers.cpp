@@ -27,7 +27,7 @@ void XrayService::MonitorLoop() {
   const std::uint32_t start = TickMs();
   const std::string entered = "[vpn] XrayService MonitorLoop entered";
   AppendStartLog(settings_.privateFolder, entered);
-  sendLog(entered);
+  reporter_.sendLog(entered);
   Checkpoint(settings_.privateFolder, start, 0);
 
   int iteration = 0;
@@ -39,7 +39,7 @@ void XrayService::MonitorLoop() {
     ++iteration;
     const std::uint32_t now = TickMs();
 
-    if (hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
+    if (reporter_.hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
       lastHeartbeat = now;
       const int alive = !child_ ? -1 : (child_->waitForExit(0) ? 0 : 1);
       char text[160];
@@ -47,7 +47,7 @@ void XrayService::MonitorLoop() {
                     "[vpn] XrayService MonitorLoop heartbeat #%d elapsed=%lus pid=%d xray_alive=%d",
                     iteration, static_cast<unsigned long>((now - start) / 1000),
                     child_ ? child_->pid() : 0, alive);
-      sendLog(text);
+      reporter_.sendLog(text);
       AppendStartLog(settings_.privateFolder, text);
       Checkpoint(settings_.privateFolder, start, 2);
     }
@@ -71,8 +71,8 @@ void XrayService::MonitorLoop() {
       // Without a readable code there is nothing true to report this second.
       const std::optional<int> code = child_->exitCode();
       if (!code) continue;
-      sendLog("[vpn] XrayService MonitorLoop saw xray signaled, exit code=" +
-              std::to_string(static_cast<unsigned>(*code)));
+      reporter_.sendLog("[vpn] XrayService MonitorLoop saw xray signaled, exit code=" +
+                        std::to_string(static_cast<unsigned>(*code)));
       if (!lastExitReport || static_cast<std::uint32_t>(now - *lastExitReport) >
                                  settings_.timings.exitReportRepeatMs) {
         lastExitReport = now;
@@ -80,7 +80,7 @@ void XrayService::MonitorLoop() {
       }
     }
   }
-  sendLog("[vpn] XrayService MonitorLoop exiting");
+  reporter_.sendLog("[vpn] XrayService MonitorLoop exiting");
 }
 
 void XrayService::reportExit(int exitCode) {
@@ -89,9 +89,9 @@ void XrayService::reportExit(int exitCode) {
           ? std::string("xray exited (code 0) while tunnel was in use; check xray.log")
           : "xray exited unexpectedly (code " + std::to_string(static_cast<unsigned>(exitCode)) +
                 "); check xray.log for the cause";
-  setLastError(message);
-  sendLog("[vpn] " + message);
-  sendState("disconnected", message);
+  reporter_.setLastError(message);
+  reporter_.sendLog("[vpn] " + message);
+  reporter_.sendState("disconnected", message);
 }
 
 void XrayService::QueryStats() {
@@ -128,13 +128,9 @@ void XrayService::HealthLoop() {
 void XrayService::reportProbe(bool resolved, int& failures) {
   if (resolved) {
     failures = 0;
-    std::lock_guard lock(callbackMutex_);
-    bool expected = false;
     // "connected" once per Start: only the probe that flips the flag reports it.
-    if (stateCallback_ && verified_.compare_exchange_strong(expected, true)) {
-      if (logCallback_) logCallback_("[vpn] tunnel verified (DNS resolve ok); reporting connected");
-      stateCallback_("connected", "");
-    }
+    reporter_.sendStateOnce(verified_, "connected", "",
+                            "[vpn] tunnel verified (DNS resolve ok); reporting connected");
     return;
   }
   if (++failures < kFailuresBeforeError) return;
@@ -143,9 +139,9 @@ void XrayService::reportProbe(bool resolved, int& failures) {
       std::to_string(failures) + " times in a row (DNS lookup " + settings_.probeHost +
       "). Traffic is routed into the TUN but nothing gets out — check xray.log for 'context "
       "deadline exceeded' on the DoH upstream, and confirm the proxy node is reachable.";
-  setLastError(message);
-  sendLog("[vpn] " + message);
-  sendState("error", message);
+  reporter_.setLastError(message);
+  reporter_.sendLog("[vpn] " + message);
+  reporter_.sendState("error", message);
   failures = 0;
 }
 
