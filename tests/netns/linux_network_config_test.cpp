@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "runner/net/tun_network.h"
 #include "tests/netns/support/network_namespace.h"
 #include "tests/support/temp_dir.h"
 
@@ -294,6 +295,39 @@ TEST_F(LinuxNetworkConfigTest, DefaultRouteTakesOverFromAnotherLinksRouteOfTheSa
   EXPECT_EQ(shellOutput("ip route show dev kvt0 | grep -v 172.19.0.0"), "");
   EXPECT_THAT(shellOutput("ip route get 1.1.1.1"), HasSubstr("dev uplink0"));
   EXPECT_EQ(shellOutput("ip route show dev uplink0"), uplinkBefore);
+}
+
+// The whole tunnel set-up on a machine whose only default route has the tunnel's metric:
+// after Install the tunnel carries the traffic, after Uninstall the uplink does again. A
+// default route of another metric already on the tunnel is not taken for the tunnel's own.
+TEST_F(LinuxNetworkConfigTest, TunnelTakesTrafficFromAPhysicalDefaultRouteOfMetricZero) {
+  struct Case {
+    const char* name;
+    const char* before;  // run once the tunnel device exists
+  } cases[] = {
+      {"only the uplink's default route", ""},
+      {"a weaker default route already on the tunnel",
+       "ip route add default via 172.19.0.2 dev kvt0 metric 50 onlink"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeTunnel();
+    shell("ip route del default dev uplink0");
+    shell("ip route add default via 10.200.0.1 dev uplink0 metric 0");
+    if (*c.before) shell(c.before);
+    const std::string uplinkBefore = shellOutput("ip route show dev uplink0");
+    TunNetwork tun(*network_);
+
+    ASSERT_TRUE(tun.Install("kvt0", "172.19.0.1", 30, "", 0, {})) << tun.lastError();
+    for (const char* target : {"1.1.1.1", "200.1.1.1"})
+      EXPECT_THAT(shellOutput(std::string("ip route get ") + target), HasSubstr("dev kvt0"));
+    EXPECT_EQ(shellOutput("ip route show dev uplink0"), uplinkBefore);
+
+    tun.Uninstall();
+    shell("ip link del kvt0");
+    EXPECT_THAT(shellOutput("ip route get 1.1.1.1"), HasSubstr("dev uplink0"));
+    EXPECT_EQ(shellOutput("ip route show dev uplink0"), uplinkBefore);
+  }
 }
 
 TEST_F(LinuxNetworkConfigTest, RoutesWithoutGatewayGoStraightOntoTheLink) {

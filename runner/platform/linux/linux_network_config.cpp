@@ -220,8 +220,10 @@ class LinuxNetworkConfig final : public NetworkConfig {
     SysStatus status = changeRoute(route, /*add=*/true);
     if (status.code != EEXIST || !route.isDefault()) return status;
     const RouteList existing = listRoutes(route.family);
+    // Ours is there already. The same route at another priority is not: a weaker one on
+    // this link would leave the other link's route in charge.
     for (const Route& listed : existing.routes)
-      if (sameRoute(listed, route)) return status;  // ours is there already
+      if (sameRoute(listed, route) && listed.metric == route.metric) return status;
     const auto halves = halfDefaults(route);
     for (std::size_t i = 0; i < halves.size(); ++i) {
       const SysStatus added = changeRoute(halves[i], /*add=*/true);
