@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/platform/linux/unique_fd.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -55,28 +56,7 @@ inline std::string describeWaitStatus(int status) {
 
 namespace detail {
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using korvanta::UniqueFd;
 
 // A pipe whose ends are not inherited by other children (close-on-exec).
 struct Pipe {
