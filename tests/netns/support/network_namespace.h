@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/integration/support/child_process.h"
@@ -64,6 +65,12 @@ class NetworkNamespace {
         "ip -n " + name_ + " link set lo up",
         "ip -n " + peer + " link set lo up",
         "ip -n " + name_ + " link add uplink0 type veth peer name uplink0-peer netns " + peer,
+        // Without duplicate address detection the link-local addresses settle as soon
+        // as the carrier is up, rather than a second or more later.
+        "ip netns exec " + name_ +
+            " sh -c 'echo 0 > /proc/sys/net/ipv6/conf/uplink0/accept_dad'",
+        "ip netns exec " + peer +
+            " sh -c 'echo 0 > /proc/sys/net/ipv6/conf/uplink0-peer/accept_dad'",
         "ip -n " + name_ + " addr add 10.200.0.2/24 dev uplink0",
         "ip -n " + peer + " addr add 10.200.0.1/24 dev uplink0-peer",
         "ip -n " + name_ + " link set uplink0 up",
@@ -77,6 +84,7 @@ class NetworkNamespace {
         throw std::runtime_error("namespace set-up failed at '" + step + "': " + result.output);
       }
     }
+    waitUntilLinksSettle();
   }
 
   ~NetworkNamespace() { removeAll(); }
@@ -98,6 +106,30 @@ class NetworkNamespace {
   static std::string uniqueName() {
     static std::atomic<int> counter{0};
     return "kvt" + std::to_string(::getpid()) + "n" + std::to_string(counter++);
+  }
+
+  // The kernel brings the veth carrier up and adds the link-local addresses and their
+  // local routes shortly after "link set up", not during it. Tests compare the
+  // namespace's network before and after a connection, so they must start from the
+  // settled state.
+  void waitUntilLinksSettle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto settled = [](const std::string& ns, const std::string& device) {
+      const auto link = runShell("ip -n " + ns + " link show dev " + device);
+      if (link.output.find("state UP") == std::string::npos) return false;
+      const auto noIpv6 = runShell("ip netns exec " + ns + " cat /proc/sys/net/ipv6/conf/" +
+                                   device + "/disable_ipv6");
+      if (noIpv6.output.rfind("1", 0) == 0) return true;
+      const auto local = runShell("ip -n " + ns + " -6 route show table local dev " + device);
+      return local.output.find("local fe80::") != std::string::npos;
+    };
+    while (!settled(name_, "uplink0") || !settled(peerName(), "uplink0-peer")) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        removeAll();
+        throw std::runtime_error("namespace " + name_ + ": uplink0 did not settle in 15 s");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   void removeAll() {
