@@ -14,19 +14,21 @@ constexpr std::string_view kPasswordPrompt = "ENTER PASSWORD:";
 constexpr std::string_view kPasswordAccepted = "SUCCESS: password is correct";
 constexpr std::string_view kPasswordRefused = "ERROR: bad password";
 constexpr std::string_view kStateReports = "state on all\r\n";
+constexpr std::string_view kPasswordQuery = ">PASSWORD:Need ";
+constexpr std::string_view kReplyEnd = "\nEND\r\n";
 // The prompt and the answer are short; more than this means it is no OpenVPN talking.
 constexpr std::size_t kMaxGreetingBytes = 4096;
 
 enum class Awaited { Found, Other, Timeout, Closed };
 
 // Reads until the text received so far holds `wanted` (or `other`), for up to
-// `timeoutMs` in all.
+// `timeoutMs` in all. `received` keeps everything read.
 Awaited awaitText(LoopbackConnection& connection, std::string_view wanted, std::string_view other,
-                  std::uint32_t timeoutMs) {
+                  std::uint32_t timeoutMs, std::string& received) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string received;
   std::array<char, 512> buffer{};
+  if (received.find(wanted) != std::string::npos) return Awaited::Found;
   while (received.size() < kMaxGreetingBytes) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -70,7 +72,7 @@ std::string ManagementPasswordFileContent(const std::string& password) { return 
 
 std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std::string& password,
                                                    const OpenVpnTimings& timings,
-                                                   std::string& failure) {
+                                                   std::string& failure, std::string& afterLogin) {
   std::unique_ptr<LoopbackConnection> connection;
   SysStatus error;
   for (int attempt = 1; attempt <= timings.managementConnectAttempts; ++attempt) {
@@ -83,7 +85,9 @@ std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std
     return nullptr;
   }
 
-  const Awaited prompt = awaitText(*connection, kPasswordPrompt, {}, timings.managementGreetingMs);
+  std::string greeting;
+  const Awaited prompt =
+      awaitText(*connection, kPasswordPrompt, {}, timings.managementGreetingMs, greeting);
   if (prompt != Awaited::Found) {
     failure = std::string("no password prompt (") + describe(prompt) + ")";
     return nullptr;
@@ -92,8 +96,9 @@ std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std
     failure = "sending the password failed";
     return nullptr;
   }
-  const Awaited answer =
-      awaitText(*connection, kPasswordAccepted, kPasswordRefused, timings.managementGreetingMs);
+  std::string answerText;
+  const Awaited answer = awaitText(*connection, kPasswordAccepted, kPasswordRefused,
+                                   timings.managementGreetingMs, answerText);
   if (answer != Awaited::Found) {
     failure = answer == Awaited::Other
                   ? std::string("password refused")
@@ -104,7 +109,25 @@ std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std
     failure = "asking for state notifications failed";
     return nullptr;
   }
+  // OpenVPN answers commands in order, so once the answer to "state on all" is whole,
+  // every notification it had waiting for a client (a password query) has arrived too.
+  afterLogin = answerText.substr(answerText.find(kPasswordAccepted) + kPasswordAccepted.size());
+  awaitText(*connection, kReplyEnd, {}, timings.managementGreetingMs, afterLogin);
   return connection;
+}
+
+std::string PasswordQuery(std::string_view text) {
+  const std::size_t at = text.find(kPasswordQuery);
+  if (at == std::string_view::npos) return {};
+  const std::size_t from = at + kPasswordQuery.size();
+  const std::size_t end = text.find_first_of("\r\n", from);
+  if (end == std::string_view::npos) return {};  // not whole yet
+  return std::string(text.substr(from, end - from));
+}
+
+std::string UnansweredPasswordText(const std::string& query) {
+  return "openvpn asks for the profile's " + query +
+         ", which Korvanta cannot supply; use a profile that needs none";
 }
 
 }  // namespace korvanta

@@ -27,9 +27,19 @@ inline constexpr std::string_view kManagementUnreachable = "connect failed";
 
 // Connects to 127.0.0.1:`port` (up to timings.managementConnectAttempts attempts,
 // timings.managementRetryMs apart), answers the password prompt and asks for state
-// notifications. nullptr when that fails, with `failure` naming the step.
+// notifications. nullptr when that fails, with `failure` naming the step. What OpenVPN
+// sent after accepting the password, up to the end of its answer to the state request
+// (so any notifications such as ">PASSWORD:…" it held back), goes to `afterLogin`.
 std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std::string& password,
                                                    const OpenVpnTimings& timings,
-                                                   std::string& failure);
+                                                   std::string& failure, std::string& afterLogin);
+
+// What a ">PASSWORD:Need '…' …" notification in `text` asks for, e.g. "'Auth'
+// username/password"; empty when there is none. The host never answers these: a profile
+// that needs a user name or a key passphrase cannot connect.
+std::string PasswordQuery(std::string_view text);
+
+// The error reported for such a query.
+std::string UnansweredPasswordText(const std::string& query);
 
 }  // namespace korvanta

@@ -4,6 +4,7 @@
 #include "runner/vpn/openvpn_service.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <system_error>
@@ -24,6 +25,9 @@ namespace korvanta {
 namespace {
 
 constexpr std::string_view kNotFound = "not found";
+// A tun device that no process has opened yet has no carrier: OpenVPN opens it once the
+// server has pushed its options, which a slow link may delay past the stabilising wait.
+const std::string kDeviceNotOpenedYet = "(errno " + std::to_string(ENETDOWN) + ":";
 constexpr std::size_t kLogTailLines = 12;
 // What Start keeps of the output of an OpenVPN that exited during its first seconds.
 constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
@@ -120,6 +124,8 @@ bool OpenVpnService::sleepWhileRunning(std::uint32_t ms) {
 bool OpenVpnService::Start(const std::string& profile, const TunOptions& options) {
   Stop();
   connectedReported_.store(false);
+  passwordQueryReported_.store(false);
+  afterLogin_.clear();
   OpenVpnLogStep("OpenVpnService::Start invoked");
 
   const std::optional<std::string> prepared = PrepareProfile(profile);
@@ -167,6 +173,16 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
   child_ = std::move(child);
   logPath_ = log;
 
+  // OpenVPN asks for a profile's user name or key passphrase before it connects, and
+  // waits for the answer for as long as it runs: such a profile can never come up.
+  ConnectManagement();
+  if (const std::string query = PasswordQuery(afterLogin_); !query.empty()) {
+    reporter_.setLastError(UnansweredPasswordText(query));
+    OpenVpnLogStep(LastError());
+    Stop();
+    return false;
+  }
+
   InstallServerRoute(*prepared);
   if (!InstallWintunRoute(options)) {
     OpenVpnLogStep("InstallWintunRoute failed: " + LastError());
@@ -174,7 +190,6 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
     return false;
   }
 
-  ConnectManagement();
   running_.store(true);
   reporter_.sendState("connecting", "");
   monitorThread_ = std::thread(&OpenVpnService::MonitorLoop, this);
@@ -355,8 +370,11 @@ bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
     }
     error = network.lastError();
     if (attempt == 1) reporter_.sendLog("[vpn-tun] attempt 1 failed: " + error);
-    // The device may not be listed yet; anything else will not get better by waiting.
-    if (error.find(kNotFound) == std::string::npos) break;
+    // The device may not be listed, or not opened by OpenVPN, yet; anything else will not
+    // get better by waiting.
+    if (error.find(kNotFound) == std::string::npos &&
+        error.find(kDeviceNotOpenedYet) == std::string::npos)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(settings_.timings.installRetryMs));
   }
   reporter_.setLastError("tun network setup failed for adapter '" + name +
@@ -368,8 +386,8 @@ void OpenVpnService::ConnectManagement() {
   if (managementPort_ == 0) return;
   const std::string port = std::to_string(managementPort_);
   std::string failure;
-  std::unique_ptr<LoopbackConnection> connection =
-      OpenManagement(managementPort_, managementPassword_, settings_.timings, failure);
+  std::unique_ptr<LoopbackConnection> connection = OpenManagement(
+      managementPort_, managementPassword_, settings_.timings, failure, afterLogin_);
   if (!connection) {
     reporter_.sendLog(failure == kManagementUnreachable
                           ? "[openvpn] mgmt connect failed on port " + port

@@ -10,7 +10,9 @@
 //   - the ping check: an ICMP echo through the tunnel every few seconds ("error");
 //   - the output reader: OpenVPN's console output as log lines.
 // "connected" comes once per start, from the management interface's state report or
-// the output line "Initialization Sequence Completed", whichever is first.
+// the output line "Initialization Sequence Completed", whichever is first. OpenVPN's
+// password queries (a profile's "auth-user-pass" without a file, an encrypted key) are
+// never answered; the first one is reported as "error", since the tunnel cannot come up.
 //
 // Profiles are untrusted: directives that would run programs or touch files are
 // dropped before the profile is written, and the management port asks for a password
@@ -102,6 +104,7 @@ class OpenVpnService final : public IVpnBackend {
   std::size_t receiveStatusReply(LoopbackConnection& connection, char* buffer, std::size_t size);
   void ParseStatusReply(std::string_view reply, StatusCounters& previous);
   void reportConnected();
+  void reportPasswordQuery(const std::string& query);
   void reportExit(int exitCode);
 
   // Reporting.
@@ -121,12 +124,14 @@ class OpenVpnService final : public IVpnBackend {
   std::filesystem::path profilePath_;
   std::filesystem::path passwordPath_;
   std::atomic<bool> connectedReported_{false};
+  std::atomic<bool> passwordQueryReported_{false};
   std::string adapterName_;
   TunAdapter adapter_;
   std::unique_ptr<ChildProcess> child_;
   std::mutex managementMutex_;  // guards management_ (the pointer, not the connection)
   std::shared_ptr<LoopbackConnection> management_;
   std::uint16_t managementPort_ = 0;
+  std::string afterLogin_;  // notifications that came with the login; the monitor reads them
   std::string managementPassword_;
   std::thread monitorThread_;
   std::thread pingThread_;

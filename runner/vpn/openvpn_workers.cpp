@@ -9,6 +9,7 @@
 
 #include "runner/net/tun_network.h"
 #include "runner/platform/clock.h"
+#include "runner/vpn/openvpn_management.h"
 #include "runner/vpn/openvpn_service.h"
 #include "runner/vpn/output_lines.h"
 
@@ -40,6 +41,15 @@ void OpenVpnService::reportConnected() {
   reporter_.sendStateOnce(connectedReported_, "connected", "");
 }
 
+void OpenVpnService::reportPasswordQuery(const std::string& query) {
+  const std::string message = UnansweredPasswordText(query);
+  // Only the monitor thread gets here, so the check and the report cannot interleave.
+  if (passwordQueryReported_.load()) return;
+  reporter_.setLastError(message);
+  reporter_.sendStateOnce(passwordQueryReported_, "error", message,
+                          "[openvpn] password query left unanswered: " + query);
+}
+
 void OpenVpnService::MonitorLoop() {
   const std::uint32_t start = TickMs();
   std::optional<std::uint32_t> lastHeartbeat;
@@ -50,11 +60,8 @@ void OpenVpnService::MonitorLoop() {
 
   // The answer to the state request made when the connection opened tells at once whether
   // the tunnel is already up, a whole poll period before the first status reply would.
-  if (const std::shared_ptr<LoopbackConnection> connection = management()) {
-    const OutputRead read =
-        connection->receive(reply.data(), reply.size(), settings_.timings.managementReplyMs);
-    if (read.status == ReadStatus::Data) ParseStatusReply({reply.data(), read.bytes}, previous);
-  }
+  // Start read it with the login; the monitor is the only reader from here on.
+  ParseStatusReply(afterLogin_, previous);
 
   while (running_.load()) {
     if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
@@ -127,6 +134,7 @@ void OpenVpnService::reportExit(int exitCode) {
 
 void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& previous) {
   if (reply.size() > 8 && reply.find(kConnectedMark) != std::string_view::npos) reportConnected();
+  if (const std::string query = PasswordQuery(reply); !query.empty()) reportPasswordQuery(query);
   const std::optional<StatusCounters> counters = ReadStatusCounters(reply);
   if (!counters) return;
   std::lock_guard lock(statsMutex_);

@@ -292,6 +292,28 @@ TEST_F(OpenVpnBackendNetns, KilledClientIsReportedAsDisconnectedWithItsExitCode)
   EXPECT_EQ(output(h, "ip route show; ip -6 route show"), routesBefore);
 }
 
+// OpenVPN would wait for a user name and password for as long as it runs; the host
+// answers no such query, so the start fails and says why.
+TEST_F(OpenVpnBackendNetns, AProfileThatAsksForAPasswordFailsTheStart) {
+  VpnHostHarness h({}, useTheServer);
+  OpenVpnServer server(h.ns());
+  const std::string routesBefore = output(h, "ip route show; ip -6 route show");
+  const MethodReply started = h.call(
+      "startVpn", h.startArguments(openVpnPlan(server.clientProfile() + "auth-user-pass\n")));
+  ASSERT_FALSE(started.isSuccess());
+  EXPECT_EQ(started.errorMessage.rfind(
+                "openvpn asks for the profile's 'Auth' username/password, which Korvanta cannot "
+                "supply; use a profile that needs none",
+                0),
+            0u)
+      << started.errorMessage;
+  EXPECT_TRUE(anyLineContains(h.logLines(), "[openvpn] sent SIGTERM over management interface"));
+  EXPECT_FALSE(anyLineContains(h.logLines(), "forcing kill"));
+  EXPECT_TRUE(openVpnClients(h.privateFolder()).empty());
+  EXPECT_FALSE(deviceExists(h));
+  EXPECT_EQ(output(h, "ip route show; ip -6 route show"), routesBefore);
+}
+
 // Each directive would run the script, or write the file, named after it.
 TEST_F(OpenVpnBackendNetns, DirectivesThatRunProgramsOrWriteFilesAreDropped) {
   VpnHostHarness h({}, useTheServer);

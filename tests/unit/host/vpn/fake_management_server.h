@@ -9,6 +9,8 @@
 //   server.listen(port, passwordFile);      // binds at once (0: any free port, see port());
 //                                           // serves on its own thread
 //   server.announceConnected();             // the next reply carries >STATE:…,CONNECTED
+//   server.announce(">PASSWORD:…\r\n");      // the next reply carries this notification
+//   server.sendAfterLogin(">PASSWORD:…\r\n"); // sent with the password's acceptance
 //   server.commands();                      // {"state on all", "status 2", …}
 //
 // Each "status 2" answer carries the counters 1000 + 100·n received and 2000 + 10·n sent
@@ -28,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -69,7 +72,18 @@ class FakeManagementServer {
     listener_ = -1;
   }
 
-  void announceConnected() { announce_ = true; }
+  void announceConnected() {
+    announce(">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194,,\r\n");
+  }
+  void announce(std::string notification) {
+    std::lock_guard lock(mutex_);
+    announcement_ = std::move(notification);
+  }
+  // As OpenVPN does with a query it raised before the client connected.
+  void sendAfterLogin(std::string notification) {
+    std::lock_guard lock(mutex_);
+    afterLogin_ = std::move(notification);
+  }
   // Called (on the server's thread) when "signal SIGTERM" arrives.
   void onSigterm(std::function<void()> action) {
     std::lock_guard lock(mutex_);
@@ -91,7 +105,11 @@ class FakeManagementServer {
     return passwordReceived_;
   }
   bool passwordAccepted() const { return accepted_; }
-  bool announced() const { return announced_; }
+  // The last announcement has gone out.
+  bool announced() const {
+    std::lock_guard lock(mutex_);
+    return announced_ && announcement_.empty();
+  }
 
  private:
   // Waits for readable data on `fd`, watching for close(); false when stopping.
@@ -125,8 +143,10 @@ class FakeManagementServer {
   }
 
   std::string stateLine() {
-    if (!announce_ || announced_.exchange(true)) return {};
-    return ">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194,,\r\n";
+    std::lock_guard lock(mutex_);
+    if (announcement_.empty()) return {};
+    announced_ = true;
+    return std::exchange(announcement_, {});
   }
 
   void serve() {
@@ -151,9 +171,15 @@ class FakeManagementServer {
       if (!expected.empty() && expected.back() == '\n') expected.pop_back();
       accepted_ = !expected.empty() && line == expected;
       if (accepted_) {
+        std::string extra;
+        {
+          std::lock_guard lock(mutex_);
+          extra = afterLogin_;
+        }
         sendText(fd,
                  "SUCCESS: password is correct\r\n>INFO:OpenVPN Management Interface "
-                 "Version 5 -- type 'help' for more info\r\n");
+                 "Version 5 -- type 'help' for more info\r\n" +
+                     extra);
         serveCommands(fd, pending);
       } else {
         sendText(fd, "ERROR: bad password\r\n");
@@ -198,12 +224,13 @@ class FakeManagementServer {
   std::filesystem::path passwordFile_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> announce_{false};
   std::atomic<bool> announced_{false};
   std::atomic<bool> accepted_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> commands_;
   std::string passwordReceived_;
+  std::string announcement_;
+  std::string afterLogin_;
   std::function<void()> onSigterm_;
 };
 

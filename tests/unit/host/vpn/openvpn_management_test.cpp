@@ -60,20 +60,40 @@ class OpenVpnManagementLogin : public ::testing::Test {
   OpenVpnTimings timings;
   FakeManagementServer server;
   std::string failure;
+  std::string afterLogin;
 };
 
 TEST_F(OpenVpnManagementLogin, AnswersThePromptAndAsksForStateReports) {
+  server.sendAfterLogin(">PASSWORD:Need 'Auth' username/password\r\n");
   server.listen(0, passwordFile);
-  auto connection = OpenManagement(server.port(), "s3cret", timings, failure);
+  auto connection = OpenManagement(server.port(), "s3cret", timings, failure, afterLogin);
   ASSERT_NE(connection, nullptr) << failure;
   EXPECT_TRUE(server.passwordAccepted());
   ASSERT_TRUE(waitUntil([&] { return !server.commands().empty(); }));
   EXPECT_EQ(server.commands(), std::vector<std::string>{"state on all"});
+  // What came with the acceptance is kept for the monitor, the acceptance itself is not.
+  EXPECT_EQ(afterLogin.find("password is correct"), std::string::npos) << afterLogin;
+  EXPECT_NE(afterLogin.find(">PASSWORD:Need 'Auth' username/password\r\n"), std::string::npos)
+      << afterLogin;
+}
+
+TEST(OpenVpnPasswordQuery, NamesWhatOpenVpnAsksFor) {
+  const struct {
+    const char* text;
+    const char* query;
+  } cases[] = {
+      {">PASSWORD:Need 'Auth' username/password\r\n", "'Auth' username/password"},
+      {"SUCCESS: x\r\n>PASSWORD:Need 'Private Key' password\n", "'Private Key' password"},
+      {">PASSWORD:Need 'Auth' username/pass", ""},  // cut off: wait for the rest
+      {">PASSWORD:Verification Failed: 'Auth'\r\n", ""},
+      {"1700000000,CONNECTING,,,,,,\r\nEND\r\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PasswordQuery(c.text), c.query) << c.text;
 }
 
 TEST_F(OpenVpnManagementLogin, RefusedPasswordGivesNoConnection) {
   server.listen(0, passwordFile);
-  EXPECT_EQ(OpenManagement(server.port(), "guess", timings, failure), nullptr);
+  EXPECT_EQ(OpenManagement(server.port(), "guess", timings, failure, afterLogin), nullptr);
   EXPECT_EQ(failure, "password refused");
   EXPECT_TRUE(server.commands().empty());
 }
@@ -92,7 +112,7 @@ std::uint16_t unusedPort() {
 }
 
 TEST_F(OpenVpnManagementLogin, NothingListening) {
-  EXPECT_EQ(OpenManagement(unusedPort(), "s3cret", timings, failure), nullptr);
+  EXPECT_EQ(OpenManagement(unusedPort(), "s3cret", timings, failure, afterLogin), nullptr);
   EXPECT_EQ(failure, "connect failed");
 }
 
@@ -107,7 +127,7 @@ TEST_F(OpenVpnManagementLogin, SilentPeerIsNoOpenVpn) {
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   timings.managementGreetingMs = 20;
-  EXPECT_EQ(OpenManagement(ntohs(address.sin_port), "s3cret", timings, failure), nullptr);
+  EXPECT_EQ(OpenManagement(ntohs(address.sin_port), "s3cret", timings, failure, afterLogin), nullptr);
   EXPECT_EQ(failure, "no password prompt (timed out)");
   ::close(fd);
 }

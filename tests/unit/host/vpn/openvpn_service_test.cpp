@@ -138,7 +138,9 @@ TEST(OpenVpnServiceStart, AnAddressOpenVpnReceivedFromTheServerIsKept) {
   for (const Route& route : h.os.netConfig.routes(IpFamily::V4)) {
     if (route.interfaceIndex != device->index || route.prefixLength > 1) continue;
     defaultThroughTunnel = true;
-    if (route.gateway) EXPECT_EQ(formatIp(*route.gateway).rfind("10.8.0.", 0), 0u);
+    if (route.gateway) {
+      EXPECT_EQ(formatIp(*route.gateway).rfind("10.8.0.", 0), 0u);
+    }
   }
   EXPECT_TRUE(defaultThroughTunnel);
   EXPECT_TRUE(h.recorder.hasLog(
@@ -355,6 +357,25 @@ TEST(OpenVpnServiceStart, ImmediateExitWithoutAnyLogHasNoTail) {
             "openvpn exited immediately (code 1) — check openvpn.log for the cause");
 }
 
+TEST(OpenVpnServiceStart, AProfileWaitingForAPasswordFailsTheStart) {
+  OpenVpnHarness h;
+  h.server.sendAfterLogin(">PASSWORD:Need 'Private Key' password\r\n");
+  h.serveManagement();
+  OpenVpnService& service = h.make();
+  const std::size_t routesBefore = h.os.netConfig.routes(IpFamily::V4).size();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  EXPECT_EQ(service.LastError(),
+            "openvpn asks for the profile's 'Private Key' password, which Korvanta cannot "
+            "supply; use a profile that needs none");
+  // Ended through the management interface, before any network change.
+  EXPECT_EQ(h.server.count("signal SIGTERM"), 1u);
+  EXPECT_EQ(h.os.netConfig.routes(IpFamily::V4).size(), routesBefore);
+  EXPECT_FALSE(h.recorder.hasLog("[vpn-tun] TUN: resolving adapter"));
+  EXPECT_FALSE(h.os.tun.exists("Korvanta"));
+  EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));
+  EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "disconnected"}));
+}
+
 // ---- installing the tunnel network -----------------------------------------------------
 
 TEST(OpenVpnServiceInstall, RetriesAnUnlistedDeviceTwentyFiveTimesThenStops) {
@@ -376,6 +397,22 @@ TEST(OpenVpnServiceInstall, RetriesAnUnlistedDeviceTwentyFiveTimesThenStops) {
   EXPECT_EQ(countOf(h.os.tun.calls(), "remove Korvanta"), 1u);
   EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
   EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "disconnected"}));
+}
+
+TEST(OpenVpnServiceInstall, WaitsForOpenVpnToOpenTheDevice) {
+  OpenVpnHarness h;
+  // Until OpenVPN has the device open, it has no carrier and takes no route.
+  for (int i = 0; i < 3; ++i)
+    h.os.netConfig.failNext(FakeNetworkConfig::Operation::AddRoute,
+                            SysStatus::fromErrno(ENETDOWN));
+  OpenVpnService& service = h.make();
+  ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()))
+      << service.LastError();
+  EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] attempt 1 failed: add route"));
+  EXPECT_TRUE(h.recorder.hasLog("(errno " + std::to_string(ENETDOWN) + ": "));
+  EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] install ok on attempt "));
+  EXPECT_FALSE(h.recorder.hasLog("[vpn-tun] install ok on attempt 1 "));
+  service.Stop();
 }
 
 TEST(OpenVpnServiceInstall, AnyOtherFailureEndsAfterTheFirstAttempt) {

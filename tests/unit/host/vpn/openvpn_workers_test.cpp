@@ -124,6 +124,37 @@ TEST(OpenVpnMonitor, ARefusedPasswordLeavesNoManagementConnection) {
   EXPECT_TRUE(h.server.commands().empty());
 }
 
+// ---- password queries ---------------------------------------------------------------
+
+// A query raised after the start (OpenVPN asks again when it re-authenticates).
+TEST(OpenVpnMonitor, APasswordQueryIsReportedAsAnErrorOncePerStart) {
+  constexpr const char* kQuery = ">PASSWORD:Need 'Auth' username/password\r\n";
+  OpenVpnHarness h;
+  h.serveManagement();
+  OpenVpnService& service = h.make();
+  ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  ASSERT_TRUE(waitUntil([&] { return h.server.count("status 2") >= 2; }));
+  h.server.announce(kQuery);
+  ASSERT_TRUE(waitUntil([&] { return h.recorder.countStatus("error") == 1; }));
+  const std::string message =
+      "openvpn asks for the profile's 'Auth' username/password, which Korvanta cannot "
+      "supply; use a profile that needs none";
+  EXPECT_EQ(h.recorder.states().back().error, message);
+  EXPECT_EQ(service.LastError(), message);
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] password query left unanswered: 'Auth'"));
+
+  // A second query in the same start is not news.
+  h.server.announce(kQuery);
+  ASSERT_TRUE(waitUntil([&] { return h.server.announced(); }));
+  const std::size_t polls = h.server.count("status 2");
+  ASSERT_TRUE(waitUntil([&] { return h.server.count("status 2") >= polls + 2; }));
+  EXPECT_EQ(h.recorder.statuses(),
+            (std::vector<std::string>{"disconnected", "connecting", "error"}));
+  // Nothing was ever sent in answer.
+  for (const std::string& command : h.server.commands())
+    EXPECT_TRUE(command == "state on all" || command == "status 2") << command;
+}
+
 struct ExitCase {
   int code;
   const char* message;
