@@ -13,13 +13,35 @@ Dialog {
     property bool destructive: false
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: Math.min(420, (parent ? parent.width : 420) - 48)
+    // Sized by the window it is centred in, like the overlay it sits on.
+    width: Math.min(420, (Overlay.overlay ? Overlay.overlay.width : 468) - 48)
     // The same raised surface as the sheets, so the dialog reads as part of the theme.
     Material.background: App.theme.surfaceContainerHigh
-    contentItem: Label {
-        id: body
-        wrapMode: Text.Wrap
-        color: App.theme.onSurfaceVariant
+    // A long text (the missing-core help) scrolls inside the dialog rather than pushing
+    // the buttons off a short window. The text's height feeds the scroller's content
+    // size only, never the dialog's width, so sizing settles in one pass.
+    contentItem: Flickable {
+        id: scroller
+        readonly property real maximumHeight:
+            Math.max(120, (Overlay.overlay ? Overlay.overlay.height : 675) * 0.55)
+        implicitHeight: Math.min(body.implicitHeight, maximumHeight)
+        contentWidth: width
+        contentHeight: body.implicitHeight
+        clip: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
+                                                             : ScrollBar.AlwaysOff
+        }
+        Label {
+            id: body
+            objectName: dialog.objectName + "-text"
+            // From the dialog's fixed width, not the scroller's laid-out one: the text's
+            // height then never waits on the dialog's own layout.
+            width: dialog.width - dialog.leftPadding - dialog.rightPadding
+            wrapMode: Text.Wrap
+            color: App.theme.onSurfaceVariant
+        }
     }
     footer: DialogButtonBox {
         Button {

@@ -2,6 +2,7 @@
 // (and the desktop autostart entry that follows the start-at-boot switch), the backend
 // family picker with the host's core check, the theme picker and sign-out.
 #include "tests/ui/support/ui_harness.h"
+#include "tests/ui/support/qml_warnings.h"
 
 #include <cstdlib>
 
@@ -130,12 +131,17 @@ TEST(SettingsScreen, OpenVpnWithItsCorePresentSwitchesWithoutAsking) {
 }
 
 TEST(SettingsScreen, AMissingCoreAsksAndOnlyForcingSwitches) {
+  QmlWarnings warnings;
   UiHarness ui({.signedIn = true});
   ui.router().go("/settings");
 
   pickFamily(ui, "openvpn");
   ASSERT_NE(ui.find("settingsCoreDialog-cancel"), nullptr);
   ui.settle(300);
+  EXPECT_TRUE(ui.text("settingsCoreDialog-text").startsWith("本机没有检测到 openvpn"))
+      << ui.text("settingsCoreDialog-text").toStdString();
+  // The long help text used to send the dialog's size round in a loop.
+  EXPECT_EQ(warnings.containing("Binding loop"), std::vector<std::string>{});
   ui.click("settingsCoreDialog-cancel");
   ui.settle(300);
   EXPECT_EQ(ui.text("settingsFamily-subtitle"), "自动（按节点选择）");
