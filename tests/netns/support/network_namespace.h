@@ -67,10 +67,9 @@ class NetworkNamespace {
         "ip -n " + name_ + " link add uplink0 type veth peer name uplink0-peer netns " + peer,
         // Without duplicate address detection the link-local addresses settle as soon
         // as the carrier is up, rather than a second or more later.
-        "ip netns exec " + name_ +
-            " sh -c 'echo 0 > /proc/sys/net/ipv6/conf/uplink0/accept_dad'",
-        "ip netns exec " + peer +
-            " sh -c 'echo 0 > /proc/sys/net/ipv6/conf/uplink0-peer/accept_dad'",
+        // (A kernel without IPv6 has no such setting and nothing to wait for.)
+        "ip netns exec " + name_ + " sh -c '" + noDadCommand("uplink0") + "'",
+        "ip netns exec " + peer + " sh -c '" + noDadCommand("uplink0-peer") + "'",
         "ip -n " + name_ + " addr add 10.200.0.2/24 dev uplink0",
         "ip -n " + peer + " addr add 10.200.0.1/24 dev uplink0-peer",
         "ip -n " + name_ + " link set uplink0 up",
@@ -108,6 +107,11 @@ class NetworkNamespace {
     return "kvt" + std::to_string(::getpid()) + "n" + std::to_string(counter++);
   }
 
+  static std::string noDadCommand(const std::string& device) {
+    const std::string setting = "/proc/sys/net/ipv6/conf/" + device + "/accept_dad";
+    return "[ ! -e " + setting + " ] || echo 0 > " + setting;
+  }
+
   // The kernel brings the veth carrier up and adds the link-local addresses and their
   // local routes shortly after "link set up", not during it. Tests compare the
   // namespace's network before and after a connection, so they must start from the
@@ -117,8 +121,9 @@ class NetworkNamespace {
     const auto settled = [](const std::string& ns, const std::string& device) {
       const auto link = runShell("ip -n " + ns + " link show dev " + device);
       if (link.output.find("state UP") == std::string::npos) return false;
-      const auto noIpv6 = runShell("ip netns exec " + ns + " cat /proc/sys/net/ipv6/conf/" +
-                                   device + "/disable_ipv6");
+      const auto noIpv6 =
+          runShell("ip netns exec " + ns + " cat /proc/sys/net/ipv6/conf/" + device +
+                   "/disable_ipv6 2>/dev/null || echo 1");
       if (noIpv6.output.rfind("1", 0) == 0) return true;
       const auto local = runShell("ip -n " + ns + " -6 route show table local dev " + device);
       return local.output.find("local fe80::") != std::string::npos;
