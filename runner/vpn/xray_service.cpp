@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -120,7 +121,7 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   }
 
   LogStartStep("posix_spawn ok; waiting for xray to stabilise");
-  const Stabilisation stabilisation = waitForTunnelDevice(*child, options.adapterName);
+  const Stabilisation stabilisation = waitForTunnelDevice(*child, options);
   if (stabilisation == Stabilisation::Exited) {
     keepEarlyExitOutput(*child);
     reporter_.setLastError("xray exited immediately (code " + exitCodeText(child->exitCode()) +
@@ -154,12 +155,12 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
 }
 
 XrayService::Stabilisation XrayService::waitForTunnelDevice(ChildProcess& child,
-                                                            const std::string& deviceName) {
+                                                            const TunOptions& options) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.timings.stabiliseMs);
   for (;;) {
     if (child.waitForExit(0)) return Stabilisation::Exited;
-    if (tunnelDeviceUp(deviceName)) return Stabilisation::DeviceUp;
+    if (tunnelDeviceReady(options)) return Stabilisation::DeviceUp;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Stabilisation::TimedOut;
@@ -169,13 +170,27 @@ XrayService::Stabilisation XrayService::waitForTunnelDevice(ChildProcess& child,
   }
 }
 
-bool XrayService::tunnelDeviceUp(const std::string& deviceName) {
-  if (deviceName.empty()) return false;
+// The core brings the device up and then gives it its gateway addresses. Adding them
+// here first would make the core's own attempt fail ("file exists") and the core exit,
+// so the device counts as ready only once it carries them. A core that adds none is
+// waited for until the stabilising time is up.
+bool XrayService::tunnelDeviceReady(const TunOptions& options) {
+  if (options.adapterName.empty()) return false;
   const LinkList list = os_.network().listLinks();
   if (!list.status.ok()) return false;
-  return std::any_of(list.links.begin(), list.links.end(), [&](const NetLink& link) {
-    return link.up && sameNameIgnoringCase(link.name, deviceName);
+  const auto link = std::find_if(list.links.begin(), list.links.end(), [&](const NetLink& l) {
+    return l.up && sameNameIgnoringCase(l.name, options.adapterName);
   });
+  if (link == list.links.end()) return false;
+  const auto carries = [&](const std::string& text) {
+    std::optional<IpAddress> wanted;
+    if (const auto v4 = ParseIpv4(text)) wanted = IpAddress::v4(*v4);
+    else if (const auto v6 = ParseIpv6(text)) wanted = IpAddress::v6(*v6);
+    if (!wanted) return true;  // nothing the core could have added
+    return std::any_of(link->addresses.begin(), link->addresses.end(),
+                       [&](const LinkAddress& a) { return a.address == *wanted; });
+  };
+  return carries(options.ipv4Address) && carries(options.ipv6Address);
 }
 
 void XrayService::openCoreLog() {

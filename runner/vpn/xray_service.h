@@ -62,8 +62,8 @@ class XrayService final : public IVpnBackend {
   enum class Stabilisation { DeviceUp, TimedOut, Exited };
 
   // Start's steps.
-  Stabilisation waitForTunnelDevice(ChildProcess& child, const std::string& deviceName);
-  bool tunnelDeviceUp(const std::string& deviceName);
+  Stabilisation waitForTunnelDevice(ChildProcess& child, const TunOptions& options);
+  bool tunnelDeviceReady(const TunOptions& options);
   void openCoreLog();
   void keepEarlyExitOutput(ChildProcess& child);
   bool SetupTunnel(const TunOptions& options);

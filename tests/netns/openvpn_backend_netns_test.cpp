@@ -86,11 +86,6 @@ std::int64_t counter(const MethodReply& reply, const char* key) {
   return reply.value.asMap().at(key).asInt64();
 }
 
-bool anyLineContains(const std::vector<std::string>& lines, const std::string& text) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
 // An echo transfer on a thread of its own (inside the calling thread's namespace), so
 // the test can watch the counters meanwhile.
 class Transfer {

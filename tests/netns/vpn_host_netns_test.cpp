@@ -88,6 +88,22 @@ TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   EXPECT_EQ(readFile(desktop / "kioslaverc"), kUserKioslaverc);
 }
 
+// A core that is slow to address its device after bringing it up: the host's own
+// addresses must not come first, or the core fails with "file exists" and exits.
+TEST_F(VpnHostNetns, ACoreSlowToAddressItsDeviceStillConnects) {
+  const std::vector<std::pair<std::string, std::string>> slowCore = {
+      {"XRAY_STANDIN_ADDRESS_DELAY_MS", "700"}};
+  VpnHostHarness h(slowCore);
+  const MethodReply started = h.call("startVpn", h.startArguments(standardPlan()));
+  ASSERT_TRUE(started.isSuccess()) << started.errorMessage;
+  ASSERT_TRUE(h.waitForState("connected")) << testing::PrintToString(h.states())
+                                           << testing::PrintToString(h.logLines());
+  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+  EXPECT_TRUE(anyLineContains(h.logLines(), "xray alive; tunnel device korvanta up"));
+  EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
+  EXPECT_FALSE(deviceExists(h));
+}
+
 TEST_F(VpnHostNetns, KilledCoreIsReportedAsDisconnectedWithItsExitCode) {
   VpnHostHarness h;
   ASSERT_TRUE(h.call("startVpn", h.startArguments(standardPlan())).isSuccess());

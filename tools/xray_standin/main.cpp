@@ -28,6 +28,8 @@
 //   XRAY_STANDIN_DNS_DROP=1          log DNS queries but never answer (a tunnel that
 //                                    carries nothing).
 //   XRAY_STANDIN_IGNORE_SIGTERM=1    ignore SIGTERM (a core that must be killed).
+//   XRAY_STANDIN_ADDRESS_DELAY_MS=N  wait N ms between bringing the tun device up and
+//                                    adding its gateway addresses (a slow core).
 // Values that do not parse are reported on stderr and ignored.
 #include <optional>
 #include <string>

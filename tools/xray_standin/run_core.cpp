@@ -257,7 +257,9 @@ int runCore(const std::string& configPath, const TestControls& controls) {
   std::optional<TunDevice> tun;
   if (config.tun) {
     try {
-      tun.emplace(config.tun->settings);
+      TunSettings settings = config.tun->settings;
+      settings.addressDelay = controls.addressDelay;
+      tun.emplace(settings);
     } catch (const std::exception& error) {
       reportStartFailure("proxy/tun: failed to start tun inbound [" + config.tun->tag + "] > " +
                          error.what());

@@ -49,6 +49,8 @@ TestControls TestControls::fromEnvironment(std::vector<std::string>& complaints)
                           .value_or(std::chrono::milliseconds(0));
   controls.dnsDrop = flagFromEnvironment("XRAY_STANDIN_DNS_DROP");
   controls.ignoreSigterm = flagFromEnvironment("XRAY_STANDIN_IGNORE_SIGTERM");
+  controls.addressDelay = millisFromEnvironment("XRAY_STANDIN_ADDRESS_DELAY_MS", complaints)
+                              .value_or(std::chrono::milliseconds(0));
   return controls;
 }
 

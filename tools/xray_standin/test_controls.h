@@ -18,6 +18,8 @@ struct TestControls {
   std::chrono::milliseconds dnsDelay{0};
   bool dnsDrop = false;
   bool ignoreSigterm = false;
+  // Pause between bringing the tun device up and adding its addresses.
+  std::chrono::milliseconds addressDelay{0};
 
   // Whether the process ends by itself (after exitAfter, or at once).
   bool scheduledExit() const { return exitBeforeTun || exitCode || exitAfter; }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace korvanta::tools {
 namespace {
@@ -101,6 +102,7 @@ TunDevice::TunDevice(const TunSettings& settings) {
                [&](rtnl_link* change) { rtnl_link_set_mtu(change, settings.mtu); });
     changeLink(socket.get(), index, "bring up " + name_,
                [](rtnl_link* change) { rtnl_link_set_flags(change, IFF_UP); });
+    std::this_thread::sleep_for(settings.addressDelay);
     for (const std::string& prefix : settings.gateway) addAddress(socket.get(), index, prefix);
   } catch (...) {
     ::close(fd_);

@@ -2,6 +2,7 @@
 // The tun device the core creates for its tun inbound on Linux: opened on /dev/net/tun
 // with the configured name, MTU set, brought up, the gateway prefixes added. No routes
 // and no DNS. The device goes away when the object is destroyed.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct TunSettings {
   std::string name = "xray0";
   std::uint32_t mtu = 1500;
   std::vector<std::string> gateway;  // "address/prefix", IPv4 or IPv6
+  std::chrono::milliseconds addressDelay{0};  // after "up", before the addresses
 };
 
 class TunDevice {

@@ -2,6 +2,7 @@
 // The host's VPN service on the real Linux layer, inside a network namespace of its own,
 // with the stand-in Xray core, driven over the real channels from an app-side client.
 // Both channel ends run on the calling thread (the "window thread"): every wait pumps it.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,11 @@ using Clock = std::chrono::steady_clock;
 
 // A Trojan node on the far side of the namespace's physical link; its configuration is
 // what the connect button builds.
+inline bool anyLineContains(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
 inline app::ConnectPlan standardPlan(const std::string& outboundInterface = "uplink0") {
   const auto server = app::ProtocolParser::parseSingle(
       "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#test-node");

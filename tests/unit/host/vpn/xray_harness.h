@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "runner/net/tun_network.h"
 #include "runner/vpn/xray_service.h"
 #include "tests/unit/host/vpn/vpn_test_support.h"
 
@@ -37,7 +38,15 @@ struct XrayHarness {
   }
 
   // The tunnel device the core would create.
+  // The device as the core leaves it: up, with the gateway addresses of options().
   std::uint32_t addDevice(const std::string& name = "korvanta") {
+    const std::uint32_t index = addBareDevice(name);
+    os.netConfig.findLink(index)->addresses = {{IpAddress::v4(172, 19, 0, 1), 30},
+                                               {IpAddress::v6(*ParseIpv6("fd00:1234::1")), 64}};
+    return index;
+  }
+  // Up, but the core has not given it its addresses yet.
+  std::uint32_t addBareDevice(const std::string& name = "korvanta") {
     return os.netConfig.createLink(name, "tun");
   }
 

@@ -187,6 +187,34 @@ TEST(XrayServiceStartTest, WithoutTheDeviceTheWaitEndsAfterItsTimeAndTheCoreKeep
   service.Stop();
 }
 
+// The core brings its device up before it adds the gateway addresses; the host must not
+// add them first, or the core's own attempt fails and the core exits.
+TEST(XrayServiceStartTest, TheDeviceIsReadyOnceItCarriesTheGatewayAddresses) {
+  const struct {
+    const char* name;
+    std::vector<LinkAddress> addresses;
+    const char* logged;
+  } cases[] = {
+      {"bare", {}, "[vpn] xray alive after 30 ms"},
+      {"IPv4 only", {{IpAddress::v4(172, 19, 0, 1), 30}}, "[vpn] xray alive after 30 ms"},
+      {"both",
+       {{IpAddress::v4(172, 19, 0, 1), 30}, {IpAddress::v6(*ParseIpv6("fd00:1234::1")), 64}},
+       "[vpn] xray alive; tunnel device korvanta up"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XrayHarness h;
+    h.settings.timings.stabiliseMs = 30;
+    const std::uint32_t device = h.addBareDevice();
+    h.os.netConfig.findLink(device)->addresses = c.addresses;
+    XrayService& service = h.make();
+    ASSERT_TRUE(service.Start(kConfig, XrayHarness::options())) << service.LastError();
+    EXPECT_TRUE(h.recorder.hasLog(c.logged));
+    EXPECT_TRUE(h.recorder.hasLog("[vpn-tun] install ok on attempt 1"));
+    service.Stop();
+  }
+}
+
 TEST(XrayServiceSetupTunnelTest, RetriesOnlyADeviceThatIsNotFoundYet) {
   struct Case {
     const char* name;
