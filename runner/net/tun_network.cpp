@@ -152,6 +152,12 @@ std::optional<std::array<std::uint8_t, 16>> ParseIpv6(std::string_view text) {
   return bytes;
 }
 
+std::optional<IpAddress> ParseIpAddress(std::string_view text) {
+  if (const auto v4 = ParseIpv4(text)) return IpAddress::v4(*v4);
+  if (const auto v6 = ParseIpv6(text)) return IpAddress::v6(*v6);
+  return std::nullopt;
+}
+
 // ---- life cycle --------------------------------------------------------------------
 
 TunNetwork::TunNetwork(NetworkConfig& network) : network_(&network) {}

@@ -79,5 +79,7 @@ std::string DeriveOnLinkGateway(std::string_view address, int prefix);
 std::optional<std::array<std::uint8_t, 4>> ParseIpv4(std::string_view text);
 // Groups of 1 to 4 hex digits with at most one "::"; no zone, no dotted tail.
 std::optional<std::array<std::uint8_t, 16>> ParseIpv6(std::string_view text);
+// Either of the two.
+std::optional<IpAddress> ParseIpAddress(std::string_view text);
 
 }  // namespace korvanta

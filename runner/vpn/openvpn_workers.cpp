@@ -28,12 +28,6 @@ bool due(const std::optional<std::uint32_t>& last, std::uint32_t now, std::uint3
   return !last || static_cast<std::uint32_t>(now - *last) >= period;
 }
 
-std::optional<IpAddress> parseAddress(const std::string& text) {
-  if (const auto v4 = ParseIpv4(text)) return IpAddress::v4(*v4);
-  if (const auto v6 = ParseIpv6(text)) return IpAddress::v6(*v6);
-  return std::nullopt;
-}
-
 }  // namespace
 
 void OpenVpnService::reportConnected() {
@@ -42,9 +36,9 @@ void OpenVpnService::reportConnected() {
 }
 
 void OpenVpnService::reportPasswordQuery(const std::string& query) {
-  const std::string message = UnansweredPasswordText(query);
   // Only the monitor thread gets here, so the check and the report cannot interleave.
   if (passwordQueryReported_.load()) return;
+  const std::string message = UnansweredPasswordText(query);
   reporter_.setLastError(message);
   reporter_.sendStateOnce(passwordQueryReported_, "error", message,
                           "[openvpn] password query left unanswered: " + query);
@@ -143,7 +137,7 @@ void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& pr
 
 void OpenVpnService::PingLoop() {
   if (!sleepWhileRunning(settings_.timings.pingGraceMs)) return;
-  const std::optional<IpAddress> target = parseAddress(settings_.pingTarget);
+  const std::optional<IpAddress> target = ParseIpAddress(settings_.pingTarget);
   int failures = 0;
   while (running_.load()) {
     if (!sleepWhileRunning(settings_.timings.pingPeriodMs)) return;

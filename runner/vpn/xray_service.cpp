@@ -183,9 +183,7 @@ bool XrayService::tunnelDeviceReady(const TunOptions& options) {
   });
   if (link == list.links.end()) return false;
   const auto carries = [&](const std::string& text) {
-    std::optional<IpAddress> wanted;
-    if (const auto v4 = ParseIpv4(text)) wanted = IpAddress::v4(*v4);
-    else if (const auto v6 = ParseIpv6(text)) wanted = IpAddress::v6(*v6);
+    const std::optional<IpAddress> wanted = ParseIpAddress(text);
     if (!wanted) return true;  // nothing the core could have added
     return std::any_of(link->addresses.begin(), link->addresses.end(),
                        [&](const LinkAddress& a) { return a.address == *wanted; });
