@@ -30,13 +30,13 @@ namespace korvanta::test {
 
 using Clock = std::chrono::steady_clock;
 
-// A Trojan node on the far side of the namespace's physical link; its configuration is
-// what the connect button builds.
 inline bool anyLineContains(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// A Trojan node on the far side of the namespace's physical link; its configuration is
+// what the connect button builds.
 inline app::ConnectPlan standardPlan(const std::string& outboundInterface = "uplink0") {
   const auto server = app::ProtocolParser::parseSingle(
       "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#test-node");

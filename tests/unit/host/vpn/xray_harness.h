@@ -37,12 +37,13 @@ struct XrayHarness {
     return *service;
   }
 
-  // The tunnel device the core would create.
-  // The device as the core leaves it: up, with the gateway addresses of options().
+  // The tunnel device as the core leaves it: up, with the gateway addresses of options().
   std::uint32_t addDevice(const std::string& name = "korvanta") {
     const std::uint32_t index = addBareDevice(name);
-    os.netConfig.findLink(index)->addresses = {{IpAddress::v4(172, 19, 0, 1), 30},
-                                               {IpAddress::v6(*ParseIpv6("fd00:1234::1")), 64}};
+    const TunOptions gateway = options();
+    os.netConfig.findLink(index)->addresses = {
+        {*ParseIpAddress(gateway.ipv4Address), gateway.ipv4Prefix},
+        {*ParseIpAddress(gateway.ipv6Address), gateway.ipv6Prefix}};
     return index;
   }
   // Up, but the core has not given it its addresses yet.

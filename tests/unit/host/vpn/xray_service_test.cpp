@@ -198,7 +198,7 @@ TEST(XrayServiceStartTest, TheDeviceIsReadyOnceItCarriesTheGatewayAddresses) {
       {"bare", {}, "[vpn] xray alive after 30 ms"},
       {"IPv4 only", {{IpAddress::v4(172, 19, 0, 1), 30}}, "[vpn] xray alive after 30 ms"},
       {"both",
-       {{IpAddress::v4(172, 19, 0, 1), 30}, {IpAddress::v6(*ParseIpv6("fd00:1234::1")), 64}},
+       {{IpAddress::v4(172, 19, 0, 1), 30}, {*ParseIpAddress("fd00:1234::1"), 64}},
        "[vpn] xray alive; tunnel device korvanta up"},
   };
   for (const auto& c : cases) {
