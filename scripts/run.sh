@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/ccache_env.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target Korvanta korvanta-cli korvanta-operator \
   -j"$(nproc)" >/dev/null

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/ccache_env.sh
 jobs=$(nproc)
 
 cmake --preset default >/dev/null

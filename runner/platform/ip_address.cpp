@@ -28,6 +28,17 @@ bool IpAddress::isUnspecified() const {
                      [](std::uint8_t b) { return b == 0; });
 }
 
+bool InSubnet(const IpAddress& address, const IpAddress& network, int prefix) {
+  if (address.family != network.family || prefix < 0) return false;
+  int bits = prefix;
+  for (std::size_t i = 0; i < address.size() && bits > 0; ++i, bits -= 8) {
+    const int take = bits >= 8 ? 8 : bits;
+    const auto mask = static_cast<std::uint8_t>(0xFF << (8 - take));
+    if ((address.bytes[i] & mask) != (network.bytes[i] & mask)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 std::string formatDottedQuad(const std::uint8_t* octets) {

@@ -27,6 +27,10 @@ struct IpAddress {
   }
 };
 
+// True when `address` lies in `network`/`prefix` (same family; a prefix beyond the
+// address's length counts as the whole address).
+bool InSubnet(const IpAddress& address, const IpAddress& network, int prefix);
+
 // Dotted quad, or the shortest IPv6 text (lowercase, longest zero run as "::").
 std::string formatIp(const IpAddress& address);
 

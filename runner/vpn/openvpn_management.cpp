@@ -5,6 +5,7 @@
 #include <random>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace korvanta {
 
@@ -123,6 +124,40 @@ std::string PasswordQuery(std::string_view text) {
   const std::size_t end = text.find_first_of("\r\n", from);
   if (end == std::string_view::npos) return {};  // not whole yet
   return std::string(text.substr(from, end - from));
+}
+
+std::string ReportedServerAddress(std::string_view text) {
+  constexpr std::string_view kStateNotification = ">STATE:";
+  constexpr std::size_t kServerField = 4;
+  std::string server;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) break;  // a line not whole yet
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(kStateNotification)) line.remove_prefix(kStateNotification.size());
+
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = line.find(',', from);
+      fields.push_back(line.substr(from, comma - from));
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    const auto digits = [](std::string_view field) {
+      return !field.empty() && field.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const auto stateName = [](std::string_view field) {
+      return !field.empty() &&
+             field.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string_view::npos;
+    };
+    if (fields.size() > kServerField && digits(fields[0]) && stateName(fields[1]) &&
+        !fields[kServerField].empty())
+      server = fields[kServerField];
+  }
+  return server;
 }
 
 std::string UnansweredPasswordText(const std::string& query) {

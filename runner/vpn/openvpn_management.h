@@ -39,6 +39,12 @@ std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std
 // that needs a user name or a key passphrase cannot connect.
 std::string PasswordQuery(std::string_view text);
 
+// The server address named by the last state report in `text` that names one: a
+// ">STATE:" notification or a line of the answer to "state", both
+// "time,STATE,detail,tunnel IPv4,server address,server port,…". OpenVPN names the server
+// it connected to, among all the profile's remotes. Empty when no report names one.
+std::string ReportedServerAddress(std::string_view text);
+
 // The error reported for such a query.
 std::string UnansweredPasswordText(const std::string& query);
 

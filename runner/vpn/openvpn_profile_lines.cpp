@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::size_t kMaxWords = 16;
 constexpr std::string_view kConnectionTag = "connection";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // OpenVPN's notion of white space: isspace() in the C locale, plus the end of the text.
 bool isBlank(char c) {
@@ -123,7 +124,12 @@ std::vector<ProfileLine> ReadProfileLines(std::string_view profile) {
 
     const bool inConnection = block && *block == kConnectionTag;
     line.inConnection = inConnection;
-    if (line.text.size() > kMaxProfileLineBytes || line.text.find('\0') != std::string_view::npos) {
+    // The length counts as OpenVPN reads it, the mark included.
+    const bool tooLong = line.text.size() > kMaxProfileLineBytes;
+    // OpenVPN skips a byte-order mark at the start of its configuration file.
+    if (number == 1 && line.text.starts_with(kByteOrderMark))
+      line.text.remove_prefix(kByteOrderMark.size());
+    if (tooLong || line.text.find('\0') != std::string_view::npos) {
       line.kind = ProfileLine::Kind::Unreadable;
       lines.push_back(std::move(line));
       continue;

@@ -42,7 +42,8 @@ struct ProfileLine {
 std::optional<std::vector<std::string>> SplitProfileWords(std::string_view line);
 
 // Every line of `profile` (split at line feeds; a last piece without one counts when
-// it is not empty). The views point into `profile`.
+// it is not empty), line 1 without a leading UTF-8 byte-order mark, which OpenVPN skips.
+// The views point into `profile`.
 std::vector<ProfileLine> ReadProfileLines(std::string_view profile);
 
 }  // namespace korvanta

@@ -1,9 +1,5 @@
 #include "runner/vpn/openvpn_profile_scan.h"
 
-#include <algorithm>
-
-#include "runner/vpn/openvpn_profile_lines.h"
-
 namespace korvanta {
 
 namespace {
@@ -42,20 +38,6 @@ std::string FindDevDirective(std::string_view profile) {
     if (value == "tun" || value == "tap") return value;
   }
   return {};
-}
-
-std::vector<std::string> FindRemoteHosts(std::string_view profile, std::size_t limit) {
-  std::vector<std::string> hosts;
-  for (const ProfileLine& line : ReadProfileLines(profile)) {
-    if (hosts.size() >= limit) break;
-    if (line.kind != ProfileLine::Kind::Directive || line.words.size() < 2 ||
-        line.words[0] != "remote")
-      continue;
-    const std::string& host = line.words[1];
-    if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end())
-      hosts.push_back(host);
-  }
-  return hosts;
 }
 
 }  // namespace korvanta

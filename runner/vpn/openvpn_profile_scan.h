@@ -12,8 +12,4 @@ namespace korvanta {
 // and other values such as "dev tun0"; empty when there is none.
 std::string FindDevDirective(std::string_view profile);
 
-// The hosts of the profile's "remote" lines (also inside <connection> blocks), each
-// once, in order, at most `limit` of them.
-std::vector<std::string> FindRemoteHosts(std::string_view profile, std::size_t limit = 8);
-
 }  // namespace korvanta

@@ -23,14 +23,7 @@ std::string linkName(const LinkList& links, std::uint32_t index) {
 }
 
 bool covers(const Route& route, const IpAddress& address) {
-  if (route.family != IpFamily::V4 || address.family != IpFamily::V4) return false;
-  int bits = route.prefixLength;
-  for (std::size_t i = 0; i < 4 && bits > 0; ++i, bits -= 8) {
-    const int take = bits >= 8 ? 8 : bits;
-    const std::uint8_t mask = static_cast<std::uint8_t>(0xFF << (8 - take));
-    if ((route.destination.bytes[i] & mask) != (address.bytes[i] & mask)) return false;
-  }
-  return true;
+  return route.family == IpFamily::V4 && InSubnet(address, route.destination, route.prefixLength);
 }
 
 std::string describe(const Route& route, const LinkList& links) {

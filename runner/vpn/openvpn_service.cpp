@@ -10,13 +10,13 @@
 #include <system_error>
 #include <utility>
 
+#include "runner/platform/clock.h"
 #include "runner/platform/private_folder.h"
 #include "runner/vpn/core_check.h"
-#include "runner/vpn/openvpn_directive_filter.h"
 #include "runner/vpn/openvpn_log_tail.h"
 #include "runner/vpn/openvpn_management.h"
 #include "runner/vpn/openvpn_management_port.h"
-#include "runner/vpn/openvpn_profile_scan.h"
+#include "runner/vpn/openvpn_profile_prepare.h"
 #include "runner/vpn/output_lines.h"
 #include "runner/vpn/start_log.h"
 
@@ -31,14 +31,6 @@ const std::string kDeviceNotOpenedYet = "(errno " + std::to_string(ENETDOWN) + "
 constexpr std::size_t kLogTailLines = 12;
 // What Start keeps of the output of an OpenVPN that exited during its first seconds.
 constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
-
-std::string layer2Text(const std::string& dev) {
-  return "this node's .ovpn declares 'dev " + dev +
-         "' (layer 2), but the Linux client can only drive a tun device (/dev/net/tun), which "
-         "is layer-3 ('dev tun') only. The OpenVPN server must be configured with "
-         "OPENVPN_DEV=tun (dev tun / dev-type tun in server.conf) — it cannot be fixed on the "
-         "client side, because OpenVPN requires both ends to use the same device type.";
-}
 
 std::string exitCodeText(const std::optional<int>& code) {
   return code ? std::to_string(static_cast<unsigned>(*code)) : std::string("unknown");
@@ -126,11 +118,49 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
   connectedReported_.store(false);
   passwordQueryReported_.store(false);
   afterLogin_.clear();
+  tunnelOptions_ = options;
   OpenVpnLogStep("OpenVpnService::Start invoked");
 
   const std::optional<std::string> prepared = PrepareProfile(profile);
-  if (!prepared || !WriteProfile(*prepared)) return false;
+  if (!prepared) return false;
+  // From here on a failed start leaves nothing behind: no file, device or route.
+  if (!StartProcess(*prepared)) {
+    Teardown();
+    return false;
+  }
 
+  // OpenVPN asks for a profile's user name or key passphrase before it connects, and
+  // waits for the answer for as long as it runs: such a profile can never come up.
+  ConnectManagement();
+  if (const std::string query = PasswordQuery(afterLogin_); !query.empty()) {
+    reporter_.setLastError(UnansweredPasswordText(query));
+    OpenVpnLogStep(LastError());
+    Stop();
+    return false;
+  }
+
+  if (!PinServerInUse()) {
+    Stop();
+    return false;
+  }
+  if (!InstallWintunRoute(options)) {
+    OpenVpnLogStep("InstallWintunRoute failed: " + LastError());
+    Stop();
+    return false;
+  }
+
+  running_.store(true);
+  reporter_.sendState("connecting", "");
+  monitorThread_ = std::thread(&OpenVpnService::MonitorLoop, this);
+  pingThread_ = std::thread(&OpenVpnService::PingLoop, this);
+  outputThread_ = std::thread(&OpenVpnService::OutputReader, this);
+  OpenVpnLogStep("all worker threads started; OpenVpnService::Start returning true");
+  return true;
+}
+
+// Writes the profile, makes the device and starts OpenVPN; true once it has stayed up.
+bool OpenVpnService::StartProcess(const std::string& profile) {
+  if (!WriteProfile(profile)) return false;
   std::filesystem::path exe;
   if (!CheckCoreFiles(exe) || !CreateAdapter()) return false;
 
@@ -172,30 +202,6 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
   }
   child_ = std::move(child);
   logPath_ = log;
-
-  // OpenVPN asks for a profile's user name or key passphrase before it connects, and
-  // waits for the answer for as long as it runs: such a profile can never come up.
-  ConnectManagement();
-  if (const std::string query = PasswordQuery(afterLogin_); !query.empty()) {
-    reporter_.setLastError(UnansweredPasswordText(query));
-    OpenVpnLogStep(LastError());
-    Stop();
-    return false;
-  }
-
-  InstallServerRoute(*prepared);
-  if (!InstallWintunRoute(options)) {
-    OpenVpnLogStep("InstallWintunRoute failed: " + LastError());
-    Stop();
-    return false;
-  }
-
-  running_.store(true);
-  reporter_.sendState("connecting", "");
-  monitorThread_ = std::thread(&OpenVpnService::MonitorLoop, this);
-  pingThread_ = std::thread(&OpenVpnService::PingLoop, this);
-  outputThread_ = std::thread(&OpenVpnService::OutputReader, this);
-  OpenVpnLogStep("all worker threads started; OpenVpnService::Start returning true");
   return true;
 }
 
@@ -217,22 +223,17 @@ void OpenVpnService::keepEarlyExitOutput(ChildProcess& child, const std::filesys
   if (!lines.pending().empty()) reporter_.sendLog("[openvpn] " + lines.pending());
 }
 
-// The device check, then the filter for untrusted directives.
+// The size, device and role checks, then the allow-list filter.
 std::optional<std::string> OpenVpnService::PrepareProfile(const std::string& profile) {
-  std::string text = profile;
-  const std::string dev = FindDevDirective(profile);
-  if (dev.empty()) {
-    text += "\ndev tun\n";
-  } else if (dev != "tun") {
-    reporter_.setLastError(layer2Text(dev));
+  PreparedProfile prepared = PrepareOpenVpnProfile(profile);
+  for (const std::string& dropped : prepared.dropped)
+    OpenVpnLogStep("profile: dropped " + dropped);
+  if (!prepared.usable()) {
+    reporter_.setLastError(prepared.error);
     OpenVpnLogStep(LastError());
     return std::nullopt;
   }
-  FilteredProfile filtered = FilterUntrustedDirectives(text);
-  for (const std::string& dropped : filtered.dropped)
-    OpenVpnLogStep("profile: dropped " + dropped +
-                   " (downloaded profiles may not run programs or touch files)");
-  return std::move(filtered.text);
+  return std::move(prepared.text);
 }
 
 bool OpenVpnService::WriteProfile(const std::string& profile) {
@@ -299,26 +300,83 @@ bool OpenVpnService::WriteManagementPassword() {
   return true;
 }
 
-void OpenVpnService::InstallServerRoute(const std::string& profile) {
-  std::vector<IpAddress> servers;
-  for (const std::string& host : FindRemoteHosts(profile)) {
-    if (const auto v4 = ParseIpv4(host)) {
-      servers.push_back(IpAddress::v4(*v4));
-      continue;
-    }
-    if (ParseIpv6(host)) continue;  // the tunnel takes no IPv6 default route
-    bool found = false;
-    for (const IpAddress& address :
-         os_.resolver().resolve(host, settings_.timings.resolveTimeoutMs)) {
-      if (address.family != IpFamily::V4) continue;
-      servers.push_back(address);
-      found = true;
-    }
-    if (!found)
-      OpenVpnLogStep("remote '" + host + "' has no IPv4 address; its route is not pinned");
+bool OpenVpnService::PinServerInUse() {
+  const std::string server = AwaitServerAddress();
+  if (server.empty()) {
+    OpenVpnLogStep("openvpn has not named the server it uses yet; its route is pinned once it does");
+    return true;
   }
-  serverRoute_.Install(servers, adapterName_,
+  return PinServer(server);
+}
+
+// Reads OpenVPN's state reports until one names the server; what is read stays in
+// afterLogin_ for the monitor, which reports "connected" from it.
+std::string OpenVpnService::AwaitServerAddress() {
+  constexpr std::size_t kMaxKept = 64 * 1024;
+  constexpr std::uint32_t kReadSliceMs = 200;
+  const std::shared_ptr<LoopbackConnection> connection = management();
+  if (!connection) return {};
+  const std::uint32_t start = TickMs();
+  std::array<char, 4096> buffer{};
+  std::string server = ReportedServerAddress(afterLogin_);
+  while (server.empty() && static_cast<std::uint32_t>(TickMs() - start) < settings_.timings.serverReportMs) {
+    if (child_->waitForExit(0)) break;
+    const OutputRead read = connection->receive(buffer.data(), buffer.size(), kReadSliceMs);
+    if (read.status == ReadStatus::Closed || read.status == ReadStatus::Error) break;
+    if (read.status != ReadStatus::Data) continue;
+    afterLogin_.append(buffer.data(), read.bytes);
+    if (afterLogin_.size() > kMaxKept) afterLogin_.erase(0, afterLogin_.size() - kMaxKept);
+    server = ReportedServerAddress(afterLogin_);
+  }
+  return server;
+}
+
+bool OpenVpnService::PinServer(const std::string& address) {
+  if (address == pinnedServer_) return true;
+  pinnedServer_ = address;
+  const std::optional<IpAddress> server = ParseIpAddress(address);
+  if (!server) {
+    OpenVpnLogStep("openvpn reported the server '" + address + "', which is no address; no route pinned");
+    return true;
+  }
+  if (const std::optional<std::string> use = TunnelOwnUse(*server)) {
+    reporter_.setLastError("the profile's server " + address + " is " + *use +
+                           ": its packets would have to leave through the tunnel itself");
+    OpenVpnLogStep(LastError());
+    return false;
+  }
+  OpenVpnLogStep("openvpn connected to server " + address);
+  if (server->family != IpFamily::V4) {
+    OpenVpnLogStep("server " + address + " is IPv6, which the tunnel does not take; no route pinned");
+    serverRoute_.Remove();
+    return true;
+  }
+  serverRoute_.Install({*server}, adapterName_,
                        [this](const std::string& line) { OpenVpnLogStep(line); });
+  return true;
+}
+
+std::optional<std::string> OpenVpnService::TunnelOwnUse(const IpAddress& address) {
+  for (const std::string& dns : tunnelOptions_.dnsServers) {
+    if (const std::optional<IpAddress> server = ParseIpAddress(dns); server && *server == address)
+      return "the tunnel's DNS server";
+  }
+  // The tunnel runs on the address OpenVPN was given where it has one (see
+  // InstallWintunRoute), else on the requested one.
+  std::vector<LinkAddress> networks;
+  if (const std::optional<LinkAddress> assigned = ServerAssignedAddress(adapterName_)) {
+    networks.push_back(*assigned);
+  } else if (const std::optional<IpAddress> own = ParseIpAddress(tunnelOptions_.ipv4Address)) {
+    networks.push_back({*own, tunnelOptions_.ipv4Prefix});
+  }
+  if (const std::optional<IpAddress> own = ParseIpAddress(tunnelOptions_.ipv6Address))
+    networks.push_back({*own, tunnelOptions_.ipv6Prefix});
+  for (const LinkAddress& network : networks) {
+    if (InSubnet(address, network.address, network.prefixLength))
+      return "inside the tunnel's own network " + formatIp(network.address) + "/" +
+             std::to_string(network.prefixLength);
+  }
+  return std::nullopt;
 }
 
 // OpenVPN puts the address its server assigned on the device itself. Packets must leave
@@ -404,6 +462,11 @@ void OpenVpnService::ConnectManagement() {
 // ---- Stop -------------------------------------------------------------------------
 
 void OpenVpnService::Stop() {
+  Teardown();
+  reporter_.sendState("disconnected", "");
+}
+
+void OpenVpnService::Teardown() {
   // The running flag goes first, so the monitor never reports the exit Stop causes.
   running_.store(false);
   { std::lock_guard lock(wakeMutex_); }
@@ -436,11 +499,11 @@ void OpenVpnService::Stop() {
 
   tunnel_.reset();
   serverRoute_.Remove();
+  pinnedServer_.clear();
   adapter_.Close();
   removeFile(profilePath_);
   removeFile(passwordPath_);
   managementPort_ = 0;
-  reporter_.sendState("disconnected", "");
 }
 
 void OpenVpnService::joinWorkers() {

@@ -2,9 +2,10 @@
 
 // The backend that runs OpenVPN as a child process. Before OpenVPN starts, the host
 // makes the persistent tun device "Korvanta" that OpenVPN then opens by name; after
-// OpenVPN has stayed up for a moment, the host pins the route to the VPN server to the
+// OpenVPN has stayed up for a moment and named the server it connected to (its state
+// report on the management interface), the host pins the route to that server to the
 // physical gateway and gives the device its addresses, the default route and DNS
-// (TunNetwork). Three worker threads then watch the connection:
+// (TunNetwork). When OpenVPN moves to another of the profile's servers, the pin moves. Three worker threads then watch the connection:
 //   - the monitor: connection time, traffic figures from the management interface
 //     ("status 2"), heartbeats, OpenVPN's exit;
 //   - the ping check: an ICMP echo through the tunnel every few seconds ("error");
@@ -14,9 +15,9 @@
 // password queries (a profile's "auth-user-pass" without a file, an encrypted key) are
 // never answered; the first one is reported as "error", since the tunnel cannot come up.
 //
-// Profiles are untrusted: directives that would run programs or touch files are
-// dropped before the profile is written, and the management port asks for a password
-// made afresh for every start. Start and Stop run on the window thread.
+// Profiles are untrusted: only a TLS client's directives are kept (see
+// openvpn_directive_filter.h), and the management port asks for a password made afresh
+// for every start. Start and Stop run on the window thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -87,15 +88,24 @@ class OpenVpnService final : public IVpnBackend {
  private:
   // Start's steps.
   std::optional<std::string> PrepareProfile(const std::string& profile);
+  bool StartProcess(const std::string& profile);
   bool WriteProfile(const std::string& profile);
   bool CheckCoreFiles(std::filesystem::path& exe);
   bool CreateAdapter();
   bool WriteManagementPassword();
   void keepEarlyExitOutput(ChildProcess& child, const std::filesystem::path& log);
-  void InstallServerRoute(const std::string& profile);
+  // Waits for OpenVPN to name the server it connected to and pins the route to it.
+  // False when that server is an address of the tunnel itself.
+  bool PinServerInUse();
+  std::string AwaitServerAddress();
+  bool PinServer(const std::string& address);
+  // What the tunnel uses `address` for ("the tunnel's DNS server", …); nullopt if nothing.
+  std::optional<std::string> TunnelOwnUse(const IpAddress& address);
   bool InstallWintunRoute(const TunOptions& options);
   std::optional<LinkAddress> ServerAssignedAddress(const std::string& device);
   void ConnectManagement();
+  // Ends OpenVPN and releases everything a start made; Stop adds the state report.
+  void Teardown();
 
   // The workers (openvpn_workers.cpp).
   void MonitorLoop();
@@ -142,7 +152,11 @@ class OpenVpnService final : public IVpnBackend {
   TrafficStats traffic_;
 
   std::optional<TunNetwork> tunnel_;
+  TunOptions tunnelOptions_;
+  // The server OpenVPN reported last, and whose route is pinned; Start and then only the
+  // monitor thread change it.
   OpenVpnServerRoute serverRoute_;
+  std::string pinnedServer_;
 
   std::mutex wakeMutex_;  // with wake_: Stop interrupts the workers' pauses
   std::condition_variable wake_;

@@ -13,8 +13,9 @@ struct OpenVpnTimings {
   // InstallWintunRoute: a device that is "not found" yet is looked for again.
   std::uint32_t installRetryMs = 200;
   int installMaxAttempts = 25;
-  // Start: each remote name of the profile is resolved within this time.
-  std::uint32_t resolveTimeoutMs = 3000;
+  // Start: how long OpenVPN has to report the server it connected to before the tunnel
+  // network goes in without a pinned server route.
+  std::uint32_t serverReportMs = 8000;
 
   // ConnectManagement: attempts to reach the management port, and the wait for each of
   // OpenVPN's answers while the password is given.

@@ -129,6 +129,10 @@ void OpenVpnService::reportExit(int exitCode) {
 void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& previous) {
   if (reply.size() > 8 && reply.find(kConnectedMark) != std::string_view::npos) reportConnected();
   if (const std::string query = PasswordQuery(reply); !query.empty()) reportPasswordQuery(query);
+  // After a reconnect OpenVPN may use another of the profile's servers: the pin follows.
+  if (const std::string server = ReportedServerAddress(reply);
+      !server.empty() && server != pinnedServer_ && !PinServer(server))
+    reporter_.sendState("error", LastError());
   const std::optional<StatusCounters> counters = ReadStatusCounters(reply);
   if (!counters) return;
   std::lock_guard lock(statsMutex_);

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "app/core/app_exception.h"
+#include "channel/openvpn_profile_limit.h"
 #include "app/vpn/protocols/json_build.h"
 #include "app/vpn/protocols/link_anatomy.h"
 #include "app/vpn/protocols/link_encoding.h"
@@ -12,6 +13,7 @@ namespace korvanta::app::scheme_readers {
 namespace {
 
 constexpr std::string_view kOpenVpnScheme = "openvpn://";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Inline blocks of a profile, in the order their flags are tested.
 enum Block { kCa, kCert, kKey, kTlsAuth, kTlsCrypt, kBlockCount };
@@ -93,6 +95,11 @@ ParsedServer readOpenVpn(std::string_view link) {
   auto [remark, encoded] = link_anatomy::splitFragment(link.substr(kOpenVpnScheme.size()));
   auto profile = link_encoding::decodeBase64Text(encoded);
   if (!profile) throw ParseException("OpenVPN URI base64 解析失败");
+  if (profile->size() > kMaxOpenVpnProfileBytes)
+    throw ParseException("OpenVPN 配置超过 " + std::to_string(kMaxOpenVpnProfileBytes / 1024) +
+                         " KiB 的上限");
+  // OpenVPN skips a byte-order mark before the first line; the stored profile goes without.
+  if (profile->starts_with(kByteOrderMark)) profile->erase(0, kByteOrderMark.size());
   ProfileSummary summary = summarise(*profile);
   if (summary.host.empty()) throw ParseException("OpenVPN .ovpn 缺少 remote 指令");
 

@@ -331,6 +331,12 @@ TEST(ShareLinkParser, OpenVpnProfileScan) {
   EXPECT_EQ(tuned.at("clientCertPem"), "C");
   EXPECT_EQ(tuned.at("clientKeyPem"), "PK");
   EXPECT_TRUE(tuned.at("tlsAuthKeyPem").is_null());
+
+  // OpenVPN skips a byte-order mark on line 1; the stored profile goes without it, so
+  // the first line is read (and filtered by the host) as the directive it is.
+  const Json marked = descriptor("\xEF\xBB\xBFremote h.example 1300\nclient\n");
+  EXPECT_EQ(marked.at("remotePort"), 1300);
+  EXPECT_EQ(marked.at("ovpnText"), "remote h.example 1300\nclient\n");
 }
 
 TEST(ShareLinkParser, MalformedLinksFailWithTheirKind) {
@@ -371,6 +377,8 @@ TEST(ShareLinkParser, MalformedLinksFailWithTheirKind) {
        "ParseException: OpenVPN .ovpn 缺少 remote 指令"},
       {"openvpn://" + base64("<ca>\nremote h.example 1194\n</ca>\n"),
        "ParseException: OpenVPN .ovpn 缺少 remote 指令"},
+      {"openvpn://" + base64("remote h.example 1194\n" + std::string(256 * 1024, '#')),
+       "ParseException: OpenVPN 配置超过 256 KiB 的上限"},
       {"VLESS://id@h:1", "no result"},  // schemes are case-sensitive
       {"socks://h:1", "no result"},
   };

@@ -28,7 +28,7 @@ inline OpenVpnTimings fastOpenVpnTimings() {
   t.stabiliseMs = 30;
   t.installRetryMs = 1;
   t.installMaxAttempts = 25;
-  t.resolveTimeoutMs = 100;
+  t.serverReportMs = 300;
   t.managementConnectAttempts = 3;
   t.managementRetryMs = 1;
   t.managementGreetingMs = 5000;

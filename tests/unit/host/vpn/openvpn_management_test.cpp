@@ -91,6 +91,30 @@ TEST(OpenVpnPasswordQuery, NamesWhatOpenVpnAsksFor) {
   for (const auto& c : cases) EXPECT_EQ(PasswordQuery(c.text), c.query) << c.text;
 }
 
+TEST(OpenVpnReportedServer, TakesTheLastStateThatNamesOne) {
+  struct Case {
+    std::string text;
+    std::string server;
+  };
+  const std::vector<Case> cases = {
+      // The answer to "state", then notifications; the last that names a server wins.
+      {"1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194,,\r\nEND\r\n", "203.0.113.5"},
+      {">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194,,\r\n"
+       ">STATE:1700000050,RECONNECTING,ping-restart,,,,,\r\n"
+       ">STATE:1700000060,CONNECTED,SUCCESS,10.8.0.2,2001:db8::7,1194,,\r\n",
+       "2001:db8::7"},
+      {">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194,,\r\n"
+       ">STATE:1700000050,RECONNECTING,ping-restart,,,,,\r\n",
+       "203.0.113.5"},
+      {"1700000000,CONNECTING,,,,,,\r\nEND\r\n", ""},
+      // Not whole yet, or not a state line at all.
+      {">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194", ""},
+      {">INFO:OpenVPN Management Interface,a,b,c,198.51.100.1,x\r\n", ""},
+      {"TCP/UDP read bytes,1,2,3,4,5\r\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportedServerAddress(c.text), c.server) << c.text;
+}
+
 TEST_F(OpenVpnManagementLogin, RefusedPasswordGivesNoConnection) {
   server.listen(0, passwordFile);
   EXPECT_EQ(OpenManagement(server.port(), "guess", timings, failure, afterLogin), nullptr);

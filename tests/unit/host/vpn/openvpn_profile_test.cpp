@@ -123,15 +123,5 @@ TEST(OpenVpnProfileScan, FindDevDirective) {
   }
 }
 
-TEST(OpenVpnProfileScan, FindRemoteHosts) {
-  const std::string profile =
-      "remote a.example 1194\n#remote commented\n<ca>\nremote inside-data\n</ca>\n"
-      "remote 203.0.113.5\nremote a.example 443\n<connection>\nremote b.example 1194 tcp\n"
-      "</connection>\nremote\n";
-  EXPECT_EQ(FindRemoteHosts(profile),
-            (std::vector<std::string>{"a.example", "203.0.113.5", "b.example"}));
-  EXPECT_EQ(FindRemoteHosts(profile, 2), (std::vector<std::string>{"a.example", "203.0.113.5"}));
-}
-
 }  // namespace
 }  // namespace korvanta

@@ -35,6 +35,7 @@ std::size_t countOf(const std::vector<std::string>& items, const std::string& it
 TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) {
   OpenVpnHarness h;
   h.serveManagement();
+  h.server.announceConnected();
   OpenVpnService& service = h.make();
   const std::string profile =
       "client\nremote 203.0.113.5 1194\ndev tun\nscript-security 2\nup /tmp/evil.sh\n"
@@ -48,8 +49,9 @@ TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) 
   struct stat info {};
   ASSERT_EQ(::stat(h.profilePath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_TRUE(h.recorder.hasLog("[openvpn] profile: dropped 'script-security' on line 4"));
-  EXPECT_TRUE(h.recorder.hasLog("[openvpn] profile: dropped 'up' on line 5"));
+  EXPECT_TRUE(h.recorder.hasLog(
+      "[openvpn] profile: dropped 'script-security' on line 4: not a client directive"));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] profile: dropped 'up' on line 5: not a client directive"));
 
   // OpenVPN runs from its folder with the host's device, log and management password.
   const std::vector<ProcessSpec> specs = h.os.launcher.specs();
@@ -86,7 +88,10 @@ TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) 
   const auto defaultRoute = std::find(calls.begin(), calls.end(), tunnelRoute);
   ASSERT_NE(defaultRoute, calls.end());
   EXPECT_LT(serverRoute, defaultRoute);
-  EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "connecting"}));
+  const std::vector<std::string> statuses = h.recorder.statuses();
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0], "disconnected");
+  EXPECT_EQ(statuses[1], "connecting");
 
   service.Stop();
   EXPECT_TRUE(waitUntil([&] { return h.server.count("signal SIGTERM") == 1; }));
@@ -108,10 +113,11 @@ TEST(OpenVpnServiceStart, ProfileWithoutDeviceLineGetsDevTunAndTheDefaultAddress
   options.ipv4Address.clear();
   options.ipv4Prefix = 30;  // ignored along with the empty address
 
-  ASSERT_TRUE(service.Start("client\n# dev tun\n;dev tun\nremote 203.0.113.5", options))
+  ASSERT_TRUE(
+      service.Start("client\n# dev tun\n;dev tun\n<ca>\nCERT\n</ca>\nremote 203.0.113.5", options))
       << service.LastError();
   EXPECT_EQ(readFile(h.profilePath()),
-            "client\n# dev tun\n;dev tun\nremote 203.0.113.5\ndev tun\n");
+            "client\n# dev tun\n;dev tun\n<ca>\nCERT\n</ca>\nremote 203.0.113.5\ndev tun\n");
   const NetLink* device = h.os.netConfig.findLink("Korvanta");
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->addresses.size(), 1u);
@@ -128,7 +134,7 @@ TEST(OpenVpnServiceStart, AnAddressOpenVpnReceivedFromTheServerIsKept) {
   h.os.netConfig.findLink(index)->addresses.push_back({IpAddress::v4(10, 8, 0, 6), 24});
   OpenVpnService& service = h.make();
 
-  ASSERT_TRUE(service.Start("client\nremote 203.0.113.5\ndev tun\n", OpenVpnHarness::options()))
+  ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()))
       << service.LastError();
   const NetLink* device = h.os.netConfig.findLink("Korvanta");
   ASSERT_NE(device, nullptr);
@@ -149,22 +155,81 @@ TEST(OpenVpnServiceStart, AnAddressOpenVpnReceivedFromTheServerIsKept) {
   service.Stop();
 }
 
-TEST(OpenVpnServiceStart, NamedRemotesAreResolvedForTheServerRoute) {
-  OpenVpnHarness h;
-  h.os.nameResolver.script({true, false});  // vpn.example resolves, down.example does not
-  OpenVpnService& service = h.make();
+// ---- the route to the server ------------------------------------------------------
 
-  ASSERT_TRUE(service.Start("client\nremote vpn.example 1194\nremote down.example 443\n",
-                            OpenVpnHarness::options()));
-  const auto resolved = h.os.nameResolver.calls();
-  ASSERT_EQ(resolved.size(), 2u);
-  EXPECT_EQ(resolved[0].host, "vpn.example");
-  EXPECT_EQ(resolved[1].host, "down.example");
-  EXPECT_TRUE(
-      h.recorder.hasLog("[openvpn] server route 192.0.2.1/32 via 192.168.1.1 dev eth0 added"));
-  EXPECT_TRUE(h.recorder.hasLog(
-      "[openvpn] remote 'down.example' has no IPv4 address; its route is not pinned"));
+// The profile lists several remotes (one of them the tunnel's own DNS server); only the
+// one OpenVPN reports it connected to is pinned outside the tunnel.
+TEST(OpenVpnServerPin, OnlyTheServerOpenVpnReportsIsPinned) {
+  OpenVpnHarness h;
+  h.serveManagement();
+  h.server.announceConnected();  // names 203.0.113.5
+  OpenVpnService& service = h.make();
+  const std::string profile =
+      "client\nremote 1.1.1.1 53\nremote vpn.example 1194\nremote 203.0.113.5 1194\n"
+      "<connection>\nremote 198.51.100.4\n</connection>\n<ca>\nCERT\n</ca>\n";
+
+  ASSERT_TRUE(service.Start(profile, OpenVpnHarness::options())) << service.LastError();
+  std::vector<std::string> hostRoutes;
+  for (const Route& route : h.os.netConfig.routes(IpFamily::V4))
+    if (route.prefixLength == 32) hostRoutes.push_back(formatIp(route.destination));
+  EXPECT_EQ(hostRoutes, std::vector<std::string>{"203.0.113.5"});
+  EXPECT_TRUE(h.os.nameResolver.calls().empty()) << "OpenVPN resolves its remotes itself";
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] openvpn connected to server 203.0.113.5"));
+  service.Stop();
 }
+
+TEST(OpenVpnServerPin, ThePinFollowsOpenVpnToAnotherServer) {
+  OpenVpnHarness h;
+  h.serveManagement();
+  h.server.announceConnected();
+  OpenVpnService& service = h.make();
+  ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+
+  // A reconnect, to the next remote of the profile.
+  h.server.announce(">STATE:1700000100,CONNECTED,SUCCESS,10.8.0.2,198.51.100.9,1194,,\r\n");
+  const auto pinned = [&](const char* address) {
+    for (const Route& route : h.os.netConfig.routes(IpFamily::V4))
+      if (route.prefixLength == 32 && formatIp(route.destination) == address) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return pinned("198.51.100.9"); }));
+  EXPECT_FALSE(pinned("203.0.113.5"));
+  service.Stop();
+  EXPECT_FALSE(pinned("198.51.100.9"));
+}
+
+struct OwnAddressCase {
+  const char* name;
+  const char* server;
+  const char* use;
+};
+
+class OpenVpnOwnAddressTest : public ::testing::TestWithParam<OwnAddressCase> {};
+
+// A server at an address the tunnel itself uses could only be reached around the
+// tunnel: such a start fails and leaves nothing behind.
+TEST_P(OpenVpnOwnAddressTest, AServerTheTunnelUsesItselfIsRefused) {
+  const OwnAddressCase& c = GetParam();
+  OpenVpnHarness h;
+  h.serveManagement();
+  h.server.announce(std::string(">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,") + c.server +
+                    ",53,,\r\n");
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  EXPECT_EQ(service.LastError(), std::string("the profile's server ") + c.server + " is " + c.use +
+                                     ": its packets would have to leave through the tunnel itself");
+  EXPECT_FALSE(h.os.tun.exists("Korvanta"));
+  ASSERT_EQ(h.os.netConfig.routes(IpFamily::V4).size(), 1u) << "only the physical default route";
+  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_EQ(h.server.count("signal SIGTERM"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, OpenVpnOwnAddressTest,
+    ::testing::Values(OwnAddressCase{"DnsServer", "1.1.1.1", "the tunnel's DNS server"},
+                      OwnAddressCase{"TunnelNetwork", "172.19.0.2",
+                                     "inside the tunnel's own network 172.19.0.1/30"}),
+    [](const ::testing::TestParamInfo<OwnAddressCase>& info) { return info.param.name; });
 
 TEST(OpenVpnServiceStart, SuccessiveStartsTakeTheNextManagementPort) {
   OpenVpnHarness h;
@@ -222,7 +287,8 @@ TEST_P(OpenVpnDeviceTest, OnlyLayerThreeProfilesStart) {
   const DeviceCase& c = GetParam();
   OpenVpnHarness h;
   OpenVpnService& service = h.make();
-  const bool started = service.Start(c.profile, OpenVpnHarness::options());
+  const bool started =
+      service.Start(std::string(c.profile) + "\nclient\n<ca>\nCERT\n</ca>\n", OpenVpnHarness::options());
   if (c.refusedDevice == nullptr) {
     EXPECT_TRUE(started) << service.LastError();
     return;
@@ -337,10 +403,8 @@ TEST(OpenVpnServiceStart, ImmediateExitNamesTheCodeAndTheEndOfTheLog) {
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] Use --help for more information."));
   EXPECT_TRUE(contains(readFile(h.logPath()), "Options error"));
   EXPECT_EQ(service.LogPath(), "");
-  // Device and profile stay until the next Stop, which removes them.
-  EXPECT_TRUE(h.os.tun.exists("Korvanta"));
-  EXPECT_TRUE(std::filesystem::exists(h.profilePath()));
-  service.Stop();
+  // The failed start leaves no device and no file with the node's keys.
+  EXPECT_EQ(h.os.tun.calls(), (std::vector<std::string>{"create Korvanta", "remove Korvanta"}));
   EXPECT_FALSE(h.os.tun.exists("Korvanta"));
   EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
   EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));

@@ -217,7 +217,7 @@ std::vector<DispatchCase> dispatchCases() {
              "{private}/xray.log)")}}},
       {"StartVpnOpenVpnWithoutItsCore",
        none,
-       {{"startVpn", map({{"config", "client"}, {"family", "openvpn"}}),
+       {{"startVpn", map({{"config", "client\n<ca>\nCERT\n</ca>\n"}, {"family", "openvpn"}}),
          err("START", kOpenVpnMissing)}}},
       {"StopVpnFirstCreatesNoRegistry",
        none,
