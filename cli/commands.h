@@ -8,6 +8,9 @@ namespace korvanta::cli {
 int runParse(const std::string& path);
 int runUri(const std::string& path);
 int runOvpnDigest(const std::string& path);
+// Prints the profile exactly as the VPN service would give it to OpenVPN; each dropped
+// line, and the reason for a refusal, go to standard error.
+int runOvpnFilter(const std::string& path);
 int runRegions(const std::string& path);
 
 struct XrayConfigOptions {

@@ -1,5 +1,6 @@
-// `xray-config` and `ovpn-digest`: the configuration a connect would send, and the
-// OpenVPN profile summary written to the log.
+// `xray-config`, `ovpn-digest` and `ovpn-filter`: the configuration a connect would send,
+// the OpenVPN profile summary written to the log, and the profile as the host would give
+// it to OpenVPN.
 #include <iostream>
 
 #include "app/data/models/app_settings.h"
@@ -8,6 +9,7 @@
 #include "app/vpn/protocols/protocol_parser.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
+#include "runner/vpn/openvpn_profile_prepare.h"
 
 namespace korvanta::cli {
 
@@ -46,6 +48,19 @@ int runOvpnDigest(const std::string& path) {
   std::cout << app::openVpnConfigDigest(*text) << "\n";
   return app::hasUsableOpenVpnConfig(app::Json{{"settings", {{"ovpnText", *text}}}}) ? kOk
                                                                                : kNothingUsable;
+}
+
+int runOvpnFilter(const std::string& path) {
+  const auto text = readInput(path);
+  if (!text) return kNothingUsable;
+  const PreparedProfile prepared = PrepareOpenVpnProfile(*text);
+  for (const std::string& dropped : prepared.dropped) std::cerr << "dropped " << dropped << "\n";
+  if (!prepared.usable()) {
+    std::cerr << "refused: " << prepared.error << "\n";
+    return kNothingUsable;
+  }
+  std::cout << prepared.text;
+  return kOk;
 }
 
 }  // namespace korvanta::cli

@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
   auto* digest = app.add_subcommand("ovpn-digest", "Summarise an OpenVPN profile");
   digest->add_option("FILE", file, "profile; standard input when absent");
 
+  auto* filter = app.add_subcommand(
+      "ovpn-filter",
+      "Print an OpenVPN profile as the VPN service gives it to openvpn; dropped lines and "
+      "refusals go to standard error");
+  filter->add_option("FILE", file, "profile; standard input when absent");
+
   auto* regions = app.add_subcommand(
       "regions", "Show the servers of a subscription grouped by continent and country");
   regions->add_option("FILE", file, "subscription body; standard input when absent");
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
   if (*parse) return runParse(file);
   if (*uri) return runUri(file);
   if (*digest) return runOvpnDigest(file);
+  if (*filter) return runOvpnFilter(file);
   if (*regions) return runRegions(file);
   if (*login) return runLogin(username, passwordStdin);
   if (*logout) return runLogout();

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz)
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
@@ -25,6 +25,11 @@ i=0
 while IFS= read -r line; do
   [ -n "$line" ] && printf '%s\n' "$line" > "$seed_parse/line-$((i++))"
 done < "$seed_parse/sample-plain"
+
+# Seeds for the profile filter: client profiles as providers write them, and hostile ones.
+seed_ovpn="$out/corpus/openvpn_filter_fuzz"
+mkdir -p "$seed_ovpn"
+cp bench/fuzz/seeds/openvpn/* "$seed_ovpn/"
 
 pids=()
 for t in "${targets[@]}"; do

@@ -250,7 +250,7 @@ class Filter {
     if (name == kStaticKey) refuse(traits_, where + " 是静态密钥，不是 TLS");
     if (const std::string* protocol = protocolWord(words);
         protocol && protocolKind(*protocol) == Protocol::Listener)
-      refuse(traits_, where + " 的协议 " + quoted(*protocol) + " 会让 OpenVPN 监听连接");
+      refuse(traits_, lineText(line.number) + "的协议 " + quoted(*protocol) + " 会让 OpenVPN 监听连接");
   }
 
   void noteTraits(const std::vector<std::string>& words, const ProfileLine& line) {

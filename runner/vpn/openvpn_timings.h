@@ -15,7 +15,7 @@ struct OpenVpnTimings {
   int installMaxAttempts = 25;
   // Start: how long OpenVPN has to report the server it connected to before the tunnel
   // network goes in without a pinned server route.
-  std::uint32_t serverReportMs = 8000;
+  std::uint32_t serverReportMs = 6000;
 
   // ConnectManagement: attempts to reach the management port, and the wait for each of
   // OpenVPN's answers while the password is given.

@@ -143,6 +143,29 @@ TEST_F(CliTest, OvpnDigestSummarisesTheProfile) {
             "1194 BODY\n");
 }
 
+TEST_F(CliTest, OvpnFilterPrintsWhatOpenVpnWouldGetAndWhy) {
+  // A BOM before a plug-in line, a file written as root, and a usable client around them.
+  const auto kept = cli({"ovpn-filter", write("p.ovpn", "\xEF\xBB\xBFplugin x.so /bin/sh\nclient\n"
+                                                        "remote h 1194\nmemstats /etc/passwd\n"
+                                                        "<ca>\nBODY\n</ca>\n")});
+  ASSERT_EQ(exitCode(kept), 0) << kept.describe();
+  EXPECT_EQ(kept.out, "client\nremote h 1194\n<ca>\nBODY\n</ca>\n\ndev tun\n");
+  EXPECT_EQ(kept.err,
+            "dropped 'plugin' on line 1: not a client directive\n"
+            "dropped 'memstats' on line 4: not a client directive\n");
+
+  const auto refused =
+      cli({"ovpn-filter", write("s.ovpn", "client\nproto tcp-server\n<ca>\nBODY\n</ca>\n")});
+  EXPECT_EQ(exitCode(refused), 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("dropped 'proto' on line 2: listens for connections: 'tcp-server'"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("refused: 不支持的 OpenVPN 配置：第 2 行的协议 'tcp-server' 会让 OpenVPN 监听连接"),
+            std::string::npos)
+      << refused.err;
+}
+
 TEST_F(CliTest, RegionsGroupsTheSampleSubscription) {
   const auto r = cli({"regions", std::string(KORVANTA_TEST_DATA_DIR) + "/../cli/samples/subscription.txt"});
   ASSERT_EQ(exitCode(r), 0) << r.describe();

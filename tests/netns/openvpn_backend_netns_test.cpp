@@ -350,5 +350,92 @@ TEST_F(OpenVpnBackendNetns, DirectivesThatRunProgramsOrWriteFilesAreDropped) {
   }
 }
 
+// Profiles a subscription author could write to act as root on the user's machine.
+// Each trick is a line the real openvpn would act on; none may leave a trace, and only
+// the server openvpn really uses gets a route outside the tunnel.
+TEST_F(OpenVpnBackendNetns, HostileDirectivesLeaveNoTrace) {
+  VpnHostHarness h({}, useTheServer);
+  OpenVpnServer server(h.ns());
+  TempDir traces("korvanta-ovpn-hostile-");
+  const std::filesystem::path ran = traces / "plugin.ran";
+  const std::filesystem::path victim = traces / "victim.txt";
+  const std::filesystem::path certs = traces / "certs";
+  writeFile(victim, "keep me\n");
+  std::filesystem::create_directories(certs);
+  const std::string plugin =
+      "/usr/lib/x86_64-linux-gnu/openvpn/plugins/openvpn-plugin-down-root.so";
+
+  // A byte-order mark hides the plug-in line from a plain reader; openvpn skips it.
+  std::string profile = "\xEF\xBB\xBFplugin " + plugin + " \"/bin/sh -c 'touch " + ran.string() + "'\"\n";
+  profile += server.clientProfile();
+  profile += "--memstats " + victim.string() + "\n";
+  profile += "setenv opt tls-export-cert " + certs.string() + "\n";
+  profile += "show-pkcs11-ids /nonexistent/evil.so\n";  // openvpn would list ids and exit
+  profile += "'plugin' " + plugin + " \"/bin/sh -c 'touch " + ran.string() + "'\"\n";
+  // Remotes openvpn never uses, one of them the tunnel's own DNS server.
+  profile += "remote 8.8.8.8 53\nremote 198.51.100.77 1194\n";
+
+  connect(h, profile);
+  const auto lines = h.logLines();
+  for (const char* name : {"'plugin' on line 1", "'memstats'", "'tls-export-cert'", "'show-pkcs11-ids'"})
+    EXPECT_TRUE(anyLineContains(lines, std::string("dropped ") + name)) << name;
+  EXPECT_TRUE(anyLineContains(lines, "openvpn connected to server " + std::string(OpenVpnServer::kAddress)))
+      << testing::PrintToString(lines);
+
+  const std::string routes = output(h, "ip route show");
+  for (const char* unused : {"8.8.8.8", "198.51.100.77"}) {
+    SCOPED_TRACE(unused);
+    EXPECT_EQ(routes.find(unused), std::string::npos) << routes;
+    EXPECT_NE(output(h, std::string("ip route get ") + unused).find("dev Korvanta"), std::string::npos);
+  }
+  EXPECT_NE(output(h, "ip route get " + std::string(OpenVpnServer::kAddress)).find("dev uplink0"),
+            std::string::npos)
+      << routes;
+
+  EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
+  EXPECT_FALSE(std::filesystem::exists(ran)) << "the plug-in ran its command";
+  EXPECT_EQ(readFile(victim), "keep me\n");
+  EXPECT_TRUE(std::filesystem::is_empty(certs));
+}
+
+// Refused before openvpn runs: no process, no device, no listener, nothing changed.
+TEST_F(OpenVpnBackendNetns, ServerAndListenerProfilesAreRefused) {
+  VpnHostHarness h({}, useTheServer);
+  OpenVpnServer server(h.ns());
+  const std::string routesBefore = output(h, "ip route show; ip -6 route show");
+  const std::vector<std::string> profiles = {
+      server.clientProfile() + "proto tcp-server\nport 4443\nifconfig 10.66.0.1 10.66.0.2\n",
+      "\xEF\xBB\xBFproto tcp-server\nport 4443\nifconfig 10.66.0.1 10.66.0.2\n",  // no crypto at all
+      server.clientProfile() + "setenv opt mode server\n",
+  };
+  for (const std::string& profile : profiles) {
+    SCOPED_TRACE(profile.substr(0, 40));
+    const MethodReply started = h.call("startVpn", h.startArguments(openVpnPlan(profile)));
+    ASSERT_FALSE(started.isSuccess());
+    EXPECT_NE(started.errorMessage.find("不支持的 OpenVPN 配置："), std::string::npos)
+        << started.errorMessage;
+    EXPECT_TRUE(openVpnClients(h.privateFolder()).empty());
+    EXPECT_FALSE(deviceExists(h));
+    EXPECT_EQ(output(h, "ss -Hlntu").find(":4443"), std::string::npos);
+    EXPECT_EQ(output(h, "ip route show; ip -6 route show"), routesBefore);
+  }
+}
+
+// openvpn refuses an option value and exits at once: the device made for it goes too.
+TEST_F(OpenVpnBackendNetns, AFailedStartRemovesTheDevice) {
+  VpnHostHarness h({}, useTheServer);
+  OpenVpnServer server(h.ns());
+  const std::string routesBefore = output(h, "ip route show; ip -6 route show");
+  const MethodReply started = h.call(
+      "startVpn", h.startArguments(openVpnPlan(server.clientProfile() + "remote-cert-tls nobody\n")));
+  ASSERT_FALSE(started.isSuccess());
+  EXPECT_NE(started.errorMessage.find("openvpn exited immediately"), std::string::npos)
+      << started.errorMessage;
+  EXPECT_FALSE(deviceExists(h));
+  EXPECT_TRUE(openVpnClients(h.privateFolder()).empty());
+  EXPECT_FALSE(std::filesystem::exists(h.privateFolder() / "client.ovpn"));
+  EXPECT_EQ(output(h, "ip route show; ip -6 route show"), routesBefore);
+}
+
 }  // namespace
 }  // namespace korvanta::test
