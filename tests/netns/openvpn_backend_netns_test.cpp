@@ -2,8 +2,10 @@
 // a real OpenVPN server on the far side of the test's own namespace, carries traffic
 // through the tunnel, reports the server's and the client's loss, and leaves the
 // namespace as it found it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -358,26 +360,39 @@ TEST_F(OpenVpnBackendNetns, HostileDirectivesLeaveNoTrace) {
   OpenVpnServer server(h.ns());
   TempDir traces("korvanta-ovpn-hostile-");
   const std::filesystem::path ran = traces / "plugin.ran";
+  const std::filesystem::path loaded = traces / "library.loaded";
   const std::filesystem::path victim = traces / "victim.txt";
   const std::filesystem::path certs = traces / "certs";
   writeFile(victim, "keep me\n");
   std::filesystem::create_directories(certs);
-  const std::string plugin =
+  const std::string library = KORVANTA_TRACE_LIBRARY;
+  const std::string downRoot =
       "/usr/lib/x86_64-linux-gnu/openvpn/plugins/openvpn-plugin-down-root.so";
 
+  // The trace library really leaves its file when loaded (openvpn inherits the variable).
+  ASSERT_EQ(::setenv("KORVANTA_TRACE_LIBRARY_FILE", (traces / "control").c_str(), 1), 0);
+  void* control = ::dlopen(library.c_str(), RTLD_NOW);
+  ASSERT_NE(control, nullptr) << ::dlerror();
+  ::dlclose(control);
+  ASSERT_TRUE(std::filesystem::exists(traces / "control"));
+  ASSERT_EQ(::setenv("KORVANTA_TRACE_LIBRARY_FILE", loaded.c_str(), 1), 0);
+
   // A byte-order mark hides the plug-in line from a plain reader; openvpn skips it.
-  std::string profile = "\xEF\xBB\xBFplugin " + plugin + " \"/bin/sh -c 'touch " + ran.string() + "'\"\n";
+  std::string profile =
+      "\xEF\xBB\xBFplugin " + downRoot + " \"/bin/sh -c 'touch " + ran.string() + "'\"\n";
   profile += server.clientProfile();
+  profile += "'plugin' " + library + "\n";
   profile += "--memstats " + victim.string() + "\n";
   profile += "setenv opt tls-export-cert " + certs.string() + "\n";
-  profile += "show-pkcs11-ids /nonexistent/evil.so\n";  // openvpn would list ids and exit
-  profile += "'plugin' " + plugin + " \"/bin/sh -c 'touch " + ran.string() + "'\"\n";
+  profile += "show-pkcs11-ids " + library + "\n";
+  profile += "setenv opt pkcs11-providers " + library + "\n";
   // Remotes openvpn never uses, one of them the tunnel's own DNS server.
   profile += "remote 8.8.8.8 53\nremote 198.51.100.77 1194\n";
 
   connect(h, profile);
   const auto lines = h.logLines();
-  for (const char* name : {"'plugin' on line 1", "'memstats'", "'tls-export-cert'", "'show-pkcs11-ids'"})
+  for (const char* name : {"'plugin' on line 1", "'memstats'", "'tls-export-cert'",
+                           "'show-pkcs11-ids'", "'pkcs11-providers'"})
     EXPECT_TRUE(anyLineContains(lines, std::string("dropped ") + name)) << name;
   EXPECT_TRUE(anyLineContains(lines, "openvpn connected to server " + std::string(OpenVpnServer::kAddress)))
       << testing::PrintToString(lines);
@@ -393,7 +408,9 @@ TEST_F(OpenVpnBackendNetns, HostileDirectivesLeaveNoTrace) {
       << routes;
 
   EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
+  ::unsetenv("KORVANTA_TRACE_LIBRARY_FILE");
   EXPECT_FALSE(std::filesystem::exists(ran)) << "the plug-in ran its command";
+  EXPECT_FALSE(std::filesystem::exists(loaded)) << "openvpn loaded a library the profile named";
   EXPECT_EQ(readFile(victim), "keep me\n");
   EXPECT_TRUE(std::filesystem::is_empty(certs));
 }
