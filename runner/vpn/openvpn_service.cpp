@@ -144,6 +144,15 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
     return false;
   }
   if (!InstallWintunRoute(options)) {
+    // OpenVPN opens the device once a server has accepted it: a device never opened,
+    // with no server reported, means none of the profile's servers answered.
+    if (pinnedServer_.empty() && LastError().find(kDeviceNotOpenedYet) != std::string::npos) {
+      std::string message =
+          "openvpn connected to none of the profile's servers — check openvpn.log for the cause";
+      if (const std::string tail = ReadLogTail(logPath_, kLogTailLines); !tail.empty())
+        message += ": " + tail;
+      reporter_.setLastError(message);
+    }
     OpenVpnLogStep("InstallWintunRoute failed: " + LastError());
     Stop();
     return false;

@@ -479,6 +479,22 @@ TEST(OpenVpnServiceInstall, WaitsForOpenVpnToOpenTheDevice) {
   service.Stop();
 }
 
+// No server answers: OpenVPN never opens the device and never reports a server, and
+// the start says so instead of naming the route the closed device refused.
+TEST(OpenVpnServiceInstall, NoServerAnsweringIsSaidPlainly) {
+  OpenVpnHarness h;
+  for (int i = 0; i < h.settings.timings.installMaxAttempts; ++i)
+    h.os.netConfig.failNext(FakeNetworkConfig::Operation::AddRoute,
+                            SysStatus::fromErrno(ENETDOWN));
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  EXPECT_EQ(service.LastError(),
+            "openvpn connected to none of the profile's servers — check openvpn.log for the "
+            "cause");
+  EXPECT_FALSE(h.os.tun.exists("Korvanta"));
+  EXPECT_EQ(h.os.netConfig.routes(IpFamily::V4).size(), 1u);
+}
+
 TEST(OpenVpnServiceInstall, AnyOtherFailureEndsAfterTheFirstAttempt) {
   OpenVpnHarness h;
   h.os.netConfig.failNext(FakeNetworkConfig::Operation::SetLinkDns, SysStatus::fromErrno(EPERM));
