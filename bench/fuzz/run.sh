@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz frame_reader_fuzz)
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
