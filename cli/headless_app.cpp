@@ -4,13 +4,17 @@
 #include <QTimer>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "app/core/app_startup.h"
 #include "app/data/repositories/selected_server.h"
 #include "app/data/repositories/server_list_notifier.h"
 #include "app/data/datasources/local_storage.h"
+#include "app/vpn/channel_call.h"
 #include "app/vpn/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
+#include "runner/helper/helper_client.h"
 #include "runner/platform/os_services.h"
 #include "runner/vpn/local_vpn_host.h"
 
@@ -41,9 +45,11 @@ HeadlessApp::HeadlessApp(HeadlessOptions options)
 
 HeadlessApp::~HeadlessApp() {
   // The app side first (it may still talk to the host), then the host stops its backends.
+  // The store is open only when start() got as far as the container.
+  const bool storeOpen = container_ != nullptr;
   container_.reset();
   host_.reset();
-  app::LocalStorage::instance().flush();
+  if (storeOpen) app::LocalStorage::instance().flush();
 }
 
 QCoro::Task<void> HeadlessApp::start() {
@@ -53,7 +59,24 @@ QCoro::Task<void> HeadlessApp::start() {
   if (!options_.probeHost.empty()) startup.providers.vpn.probe.host = options_.probeHost;
   if (!options_.probeUrl.empty()) startup.providers.vpn.probe.url = options_.probeUrl;
 
+  BinaryMessenger* channels = ends_.app.get();
   if (options_.withHost) {
+    // The helper serves the VPN channels when it runs; only root runs the service here.
+    const std::string socket = HelperSocketPath();
+    SysStatus unreachable;
+    helper_ = ConnectHelper(socket, appRunner_, unreachable);
+    if (helper_) {
+      channels = helper_.get();
+      // A caller the helper does not serve learns it from its first answer.
+      MethodChannel vpn(*helper_, VpnHost::kMethodChannel);
+      app::MethodCallAwaiter askStatus{vpn, "getStatus", {}, {}};
+      const MethodReply status = co_await askStatus;
+      if (status.isError()) throw std::runtime_error(status.errorMessage);
+    } else if (::geteuid() != 0) {
+      throw std::runtime_error(HelperMissingText(socket, unreachable));
+    }
+  }
+  if (options_.withHost && !helper_) {
     LocalVpnHostOptions host;
     host.coreDir = options_.coreDir;
     host.probeHost = startup.providers.vpn.probe.host;
@@ -64,7 +87,7 @@ QCoro::Task<void> HeadlessApp::start() {
         std::shared_ptr<NameResolver>(createSystemNameResolver(options_.resolvConf)));
     host_->RegisterVpnChannels(*ends_.host);
   }
-  container_ = co_await app::startApp(*ends_.app, std::move(startup));
+  container_ = co_await app::startApp(*channels, std::move(startup));
 }
 
 std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,

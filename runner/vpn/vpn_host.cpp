@@ -13,6 +13,7 @@ namespace korvanta {
 namespace {
 
 constexpr const char* kArgsError = "ARGS";
+constexpr const char* kNotServedError = "NOT_SERVED";
 constexpr const char* kStartError = "START";
 constexpr const char* kCoreMissingError = "CORE_MISSING";
 constexpr const char* kDefaultProxyHost = "127.0.0.1";
@@ -190,6 +191,10 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
 }
 
 void VpnHost::setSystemProxy(const EncodableValue& arguments, const MethodResult& result) {
+  if (!settings_.servesSystemProxy) {
+    result.error(kNotServedError, "the system proxy is switched in the user's own session");
+    return;
+  }
   if (arguments.isNull()) {
     result.error(kArgsError, "Missing arguments");
     return;

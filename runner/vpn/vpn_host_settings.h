@@ -28,6 +28,9 @@ struct VpnHostSettings {
   std::string pingTarget = "1.1.1.1";
   XrayTimings xrayTimings;
   OpenVpnTimings openVpnTimings;
+  // False in the privileged helper: the system proxy belongs to the desktop session of
+  // the user who connects, and is switched in that user's own process.
+  bool servesSystemProxy = true;
 };
 
 // Where OpenVPN is looked for: `preferred` when it holds "openvpn", else the system's

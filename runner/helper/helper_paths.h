@@ -1,0 +1,13 @@
+#pragma once
+
+// Where the helper is found by default; KORVANTA_HELPER_SOCKET names another socket for
+// the window and korvanta-cli.
+
+namespace korvanta {
+
+inline constexpr const char* kDefaultHelperSocket = "/run/korvanta/helper.sock";
+inline constexpr const char* kDefaultHelperGroup = "korvanta";
+inline constexpr const char* kDefaultHelperStateFolder = "/var/lib/korvanta";
+inline constexpr const char* kHelperSocketVariable = "KORVANTA_HELPER_SOCKET";
+
+}  // namespace korvanta

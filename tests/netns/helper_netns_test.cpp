@@ -1,0 +1,145 @@
+// The privileged helper in a namespace of the test's own, serving korvanta-cli run as an
+// unprivileged user: a member of the helper's group connects through the stand-in core
+// and disconnects leaving nothing behind; a user outside the group is refused and
+// changes nothing.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "tests/integration/support/child_process.h"
+#include "tests/netns/support/host_sandbox.h"
+#include "tests/support/scoped_env.h"
+
+namespace korvanta::test {
+namespace {
+
+using test_support::ChildProcess;
+using test_support::runCommand;
+using Clock = std::chrono::steady_clock;
+
+const std::string kCli = std::string(KORVANTA_BINARY_DIR) + "/cli/korvanta-cli";
+const std::string kHelper = std::string(KORVANTA_BINARY_DIR) + "/runner/korvanta-helper";
+const std::string kOperator = std::string(KORVANTA_BINARY_DIR) + "/tools/korvanta-operator";
+constexpr const char* kUser = "65534";       // nobody
+constexpr const char* kHelperGroup = "4242";  // a group of the test's own, by number
+
+template <typename Done>
+bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(40)) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::string firstLineAfter(const std::string& text, const std::string& marker) {
+  const auto at = text.find(marker);
+  if (at == std::string::npos) return "";
+  const auto end = text.find('\n', at);
+  return text.substr(at + marker.size(), end - at - marker.size());
+}
+
+// `command` as the unprivileged user, in the helper's group or not.
+std::vector<std::string> asUser(std::vector<std::string> command, bool inGroup) {
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid", kUser, "--regid", kUser};
+  if (inGroup) {
+    argv.insert(argv.end(), {"--groups", kHelperGroup});
+  } else {
+    argv.push_back("--clear-groups");
+  }
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+class HelperNetns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NetworkNamespace::available()) GTEST_SKIP() << "needs root and network namespaces";
+  }
+};
+
+TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
+  HostSandbox sandbox;  // this thread, and the children it starts, live in the namespace
+  const auto& dir = sandbox.folder();
+  writeFile(dir / "nodes.txt",
+            "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
+  ChildProcess server({kOperator, "--port", "0", "--data", (dir / "operator.json").string(),
+                       "--nodes", (dir / "nodes.txt").string()},
+                      dir / "operator.log");
+  ASSERT_TRUE(eventually([&] { return server.output().find("demo account") != std::string::npos; }))
+      << server.output();
+  const std::string baseUrl = firstLineAfter(server.output(), "listening on ");
+  const std::string password = firstLineAfter(server.output(), "demo account: demo / ");
+
+  const std::filesystem::path socket = dir / "run" / "helper.sock";
+  const std::filesystem::path state = dir / "state";
+  ChildProcess helper({kHelper, "--socket", socket.string(), "--group", kHelperGroup, "--core-dir",
+                       sandbox.hostSettings().xrayCoreFolder.string(), "--state-dir", state.string(),
+                       "--resolv-conf", sandbox.resolvConf().string(), "--probe-host",
+                       HostSandbox::kProbeHost},
+                      dir / "helper.log");
+  ASSERT_TRUE(eventually([&] { return helper.output().find("serving on") != std::string::npos; }))
+      << helper.output();
+
+  // The user's own state, which the user can write.
+  const std::filesystem::path home = dir / "home";
+  std::filesystem::create_directories(home);
+  const test_support::EnvOverrides env = {
+      {"KORVANTA_HOME", home.string()},
+      {"KORVANTA_API_BASE_URL", baseUrl},
+      {"KORVANTA_HELPER_SOCKET", socket.string()},
+      {"XDG_RUNTIME_DIR", ""},
+      {"HOME", home.string()},
+  };
+  writeFile(dir / "password", password + "\n");
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  std::filesystem::permissions(dir, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+  const auto login = runCommand(
+      asUser({"/bin/sh", "-c", "'" + kCli + "' login demo --password-stdin < '" + (dir / "password").string() + "'"}, true),
+      std::chrono::seconds(60), env);
+  ASSERT_TRUE(login.succeeded()) << login.describe() << login.out;
+
+  const auto network = [&] {
+    return sandbox.ns().run("ip addr show | sed \"s/ tentative//\"; ip route show; ip -6 route show").output;
+  };
+  const std::string before = network();
+
+  // Outside the group: refused before anything changes.
+  const auto outsider = runCommand(asUser({kCli, "connect"}, false), std::chrono::seconds(30), env);
+  EXPECT_FALSE(outsider.succeeded()) << outsider.out;
+  EXPECT_NE((outsider.out + outsider.err).find("korvanta 组"), std::string::npos)
+      << outsider.out << outsider.err;
+  EXPECT_EQ(network(), before);
+  EXPECT_FALSE(std::filesystem::exists(state / "xray_config.json"));
+
+  // A member connects; the tunnel is the helper's.
+  ChildProcess connect(asUser({kCli, "connect"}, true), dir / "connect.log", env);
+  ASSERT_TRUE(eventually([&] {
+    const std::string out = connect.output();
+    return out.find("隧道已验证") != std::string::npos && out.find("流量:") != std::string::npos;
+  })) << connect.output() << "\n--- helper\n" << helper.output();
+  EXPECT_NE(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);
+  EXPECT_TRUE(std::filesystem::exists(state / "xray_config.json"));
+  EXPECT_NE(helper.output().find("client uid 65534"), std::string::npos) << helper.output();
+
+  connect.sendSignal(SIGINT);
+  const auto status = connect.waitForExit(std::chrono::seconds(30));
+  ASSERT_TRUE(status.has_value()) << connect.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << connect.output();
+  EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(10)))
+      << network() << "\n--- before\n" << before;
+  EXPECT_EQ(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);
+  EXPECT_FALSE(std::filesystem::exists(state / "xray_config.json"));
+
+  // The helper ends on SIGTERM.
+  helper.sendSignal(SIGTERM);
+  const auto helperStatus = helper.waitForExit(std::chrono::seconds(10));
+  ASSERT_TRUE(helperStatus.has_value()) << helper.output();
+  EXPECT_TRUE(WIFEXITED(*helperStatus) && WEXITSTATUS(*helperStatus) == 0) << helper.output();
+  EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+}  // namespace
+}  // namespace korvanta::test
