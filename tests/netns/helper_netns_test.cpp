@@ -113,6 +113,17 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
       << outsider.out << outsider.err;
   EXPECT_EQ(network(), before);
   EXPECT_FALSE(std::filesystem::exists(state / "xray_config.json"));
+  // Past the socket's own access too: the helper checks who is calling and says no.
+  std::filesystem::permissions(socket, std::filesystem::perms::others_read | std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  const auto past = runCommand(asUser({kCli, "connect"}, false), std::chrono::seconds(30), env);
+  EXPECT_FALSE(past.succeeded()) << past.out;
+  EXPECT_NE((past.out + past.err).find("permission denied: user 65534 is not in group 4242"), std::string::npos)
+      << past.out << past.err;
+  EXPECT_NE(helper.output().find("refused uid 65534"), std::string::npos) << helper.output();
+  EXPECT_EQ(network(), before);
+  std::filesystem::permissions(socket, std::filesystem::perms::others_read | std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
 
   // A member connects; the tunnel is the helper's.
   ChildProcess connect(asUser({kCli, "connect"}, true), dir / "connect.log", env);
