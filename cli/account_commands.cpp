@@ -80,6 +80,7 @@ int runLogin(const std::string& username, bool passwordFromStdin) {
     std::cout << "已登录\n";
     if (auth.state()) printProfile(*auth.state());
     printNodeSummary(headless.container());
+    co_await printHelperState();
     co_return kOk;
   });
 }
@@ -111,6 +112,7 @@ int runStatus() {
     else
       std::cout << "未登录\n";
     printNodeSummary(headless.container());
+    co_await printHelperState();
     co_return kOk;
   });
 }

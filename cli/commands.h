@@ -42,5 +42,7 @@ struct ConnectOptions {
   std::string resolvConf = "/etc/resolv.conf";
 };
 int runConnect(const ConnectOptions& options);
+// Ends the connection the privileged helper holds, whichever client made it.
+int runDisconnect();
 
 }  // namespace korvanta::cli

@@ -65,6 +65,9 @@ class HeadlessApp {
 std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,
                                           const std::optional<std::string>& nodeId);
 
+// Prints the privileged helper's connection state ("VPN 服务: …"), or that it is not running.
+QCoro::Task<void> printHelperState();
+
 // Runs `command` on a Qt event loop and returns its exit code. An exception that escapes
 // is printed as "错误: " + its text and gives 1.
 int runOnEventLoop(std::function<QCoro::Task<int>()> command);

@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
   subRemove->add_option("ID", subscriptionId, "subscription id")->required();
   auto* subList = subscription->add_subcommand("list", "List the subscriptions");
 
+  auto* disconnect = app.add_subcommand(
+      "disconnect", "End the connection the VPN service (korvanta-helper) holds, whoever made it");
+
   ConnectOptions connectOptions;
   auto* connect = app.add_subcommand(
       "connect", "Connect through the selected node until interrupted (needs root)");
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
   if (*subRemove) return runSubscriptionRemove(subscriptionId);
   if (*subList) return runSubscriptionList();
   if (*connect) return runConnect(connectOptions);
+  if (*disconnect) return runDisconnect();
   if (*config) {
     if (!bypassLan.empty()) xray.bypassLan = bypassLan == "true";
     return runXrayConfig(xray);

@@ -8,6 +8,19 @@
 
 namespace korvanta {
 
+namespace {
+
+// True for an event envelope carrying {"type": "state", …}.
+bool isStateEvent(const MessageBytes& message) {
+  const DecodeResult<MethodReply> reply = StandardMethodCodec::decodeReply(message);
+  if (!reply || !reply.value().isSuccess() || !reply.value().value.isMap()) return false;
+  const EncodableMap& event = reply.value().value.asMap();
+  const auto type = event.find("type");
+  return type != event.end() && type->second == EncodableValue("state");
+}
+
+}  // namespace
+
 ClientHub::ClientHub(std::string eventChannel) : eventChannel_(std::move(eventChannel)) {}
 
 ClientHub::~ClientHub() {
@@ -38,16 +51,11 @@ std::size_t ClientHub::clientCount() const {
   return clients_.size();
 }
 
-std::size_t ClientHub::listenerCount() const {
-  std::size_t count = 0;
-  for (const auto& [id, client] : clients_) count += client.listening;
-  return count;
-}
-
 void ClientHub::send(const std::string& channel, MessageBytes message, BinaryReply onReply) {
   {
     std::lock_guard lock(mutex_);
     const bool events = channel == eventChannel_;
+    if (events && isStateEvent(message)) lastState_ = message;
     for (auto& [id, client] : clients_)
       if (!events || client.listening) client.messenger->send(channel, message);
   }
@@ -56,69 +64,51 @@ void ClientHub::send(const std::string& channel, MessageBytes message, BinaryRep
 }
 
 void ClientHub::setMessageHandler(const std::string& channel, BinaryMessageHandler handler) {
+  if (channel == eventChannel_) {
+    // The hub is the host's one listener, from now until the handler goes. Outside the
+    // lock: the host may answer with events at once.
+    if (handler)
+      handler(StandardMethodCodec::encodeMethodCall({EventChannel::kListenMethod, {}}),
+              [](MessageBytes) {});
+    return;
+  }
   std::lock_guard lock(mutex_);
   if (handler) {
     handlers_[channel] = handler;
   } else {
     handlers_.erase(channel);
   }
-  if (channel == eventChannel_) return;  // the clients keep the sharing handler
   for (auto& [id, client] : clients_) client.messenger->setMessageHandler(channel, handler);
 }
 
 BinaryMessageHandler ClientHub::eventHandlerFor(std::uint64_t id) {
   return [this, id](const MessageBytes& message, BinaryReply reply) {
     const DecodeResult<MethodCall> call = StandardMethodCodec::decodeMethodCall(message);
-    const bool listen = call && call.value().method == EventChannel::kListenMethod;
-    const bool cancel = call && call.value().method == EventChannel::kCancelMethod;
-    if (!listen && !cancel) return forwardToHost(message, std::move(reply));
+    if (!call) return reply(StandardMethodCodec::encodeErrorEnvelope(EventChannel::kMalformedEvent, call.error()));
+    const bool listen = call.value().method == EventChannel::kListenMethod;
+    if (!listen && call.value().method != EventChannel::kCancelMethod) return reply({});
 
-    bool forward = false;
-    {
-      std::lock_guard lock(mutex_);
-      const auto found = clients_.find(id);
-      if (found == clients_.end()) return reply({});
-      if (listen && !found->second.listening) {
-        forward = listenerCount() == 0;  // the first listener starts the host's stream
-        found->second.listening = true;
-      } else if (cancel && found->second.listening) {
-        found->second.listening = false;
-        forward = listenerCount() == 0;  // the last one ends it
-      }
-    }
-    if (forward) return forwardToHost(message, std::move(reply));
+    std::lock_guard lock(mutex_);
+    const auto found = clients_.find(id);
+    if (found == clients_.end()) return reply({});
+    found->second.listening = listen;
     reply(StandardMethodCodec::encodeSuccessEnvelope(EncodableValue()));
+    // After the answer to its listen, so the client's stream is open when it arrives.
+    if (listen && !lastState_.empty()) found->second.messenger->send(eventChannel_, lastState_);
   };
 }
 
 void ClientHub::detach(std::uint64_t id) {
   std::unique_ptr<StreamMessenger> gone;
-  bool lastListener = false;
   {
     std::lock_guard lock(mutex_);
     const auto found = clients_.find(id);
     if (found == clients_.end()) return;
     gone = std::move(found->second.messenger);
-    const bool wasListening = found->second.listening;
     clients_.erase(found);
-    lastListener = wasListening && listenerCount() == 0;
   }
-  if (lastListener)
-    forwardToHost(StandardMethodCodec::encodeMethodCall({EventChannel::kCancelMethod, {}}),
-                  [](MessageBytes) {});
   // `gone` ends here, outside the lock; it waits for its reading thread, which has
   // already seen the end of the stream.
-}
-
-void ClientHub::forwardToHost(const MessageBytes& message, BinaryReply reply) {
-  BinaryMessageHandler handler;
-  {
-    std::lock_guard lock(mutex_);
-    const auto found = handlers_.find(eventChannel_);
-    if (found != handlers_.end()) handler = found->second;
-  }
-  if (!handler) return reply({});
-  handler(message, std::move(reply));
 }
 
 }  // namespace korvanta

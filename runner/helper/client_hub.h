@@ -3,9 +3,11 @@
 // The helper's side of the VPN channels when several clients (windows, CLIs) are
 // attached at once. To the host's dispatcher it is one messenger: a handler installed
 // on it serves every client, present and future, and each request is answered to the
-// client that made it. Events go to every client that listens; the host's event stream
-// runs while at least one client listens, so one client's "cancel" or departure never
-// silences the others. The tunnel does not depend on any client.
+// client that made it. The hub itself listens to the host's event stream for as long as
+// it exists, and passes each event on to every client that listens; one client's
+// "cancel" or departure silences nobody else. A client that starts listening is sent
+// the last state event at once, so it learns the state of a connection another client
+// made. The tunnel does not depend on any client.
 //
 // Everything runs on the helper's event thread, except send(), which may be called
 // from any thread (the host posts its events on the event thread anyway).
@@ -44,15 +46,13 @@ class ClientHub final : public BinaryMessenger {
 
   BinaryMessageHandler eventHandlerFor(std::uint64_t id);
   void detach(std::uint64_t id);
-  // The host's stream handler; a call without a reply when `reply` is empty.
-  void forwardToHost(const MessageBytes& message, BinaryReply reply);
-  std::size_t listenerCount() const;
 
   const std::string eventChannel_;
   mutable std::mutex mutex_;
   std::map<std::string, BinaryMessageHandler, std::less<>> handlers_;
   std::map<std::uint64_t, Client> clients_;
   std::uint64_t lastClient_ = 0;
+  MessageBytes lastState_;  // the last "state" event as it was sent; empty before any
 };
 
 }  // namespace korvanta

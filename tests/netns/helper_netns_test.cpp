@@ -1,7 +1,7 @@
 // The privileged helper in a namespace of the test's own, serving korvanta-cli run as an
-// unprivileged user: a member of the helper's group connects through the stand-in core
-// and disconnects leaving nothing behind; a user outside the group is refused and
-// changes nothing.
+// unprivileged user: a member of the helper's group connects through the stand-in core,
+// the connection outlives that client, and another member's disconnect leaves nothing
+// behind; a user outside the group is refused and changes nothing.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -135,10 +135,19 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   EXPECT_TRUE(std::filesystem::exists(state / "xray_config.json"));
   EXPECT_NE(helper.output().find("client uid 65534"), std::string::npos) << helper.output();
 
-  connect.sendSignal(SIGINT);
-  const auto status = connect.waitForExit(std::chrono::seconds(30));
-  ASSERT_TRUE(status.has_value()) << connect.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << connect.output();
+  // Another client sees the connection; the tunnel outlives the client that made it.
+  const auto status = runCommand(asUser({kCli, "status"}, true), std::chrono::seconds(30), env);
+  EXPECT_NE(status.out.find("VPN 服务: " + socket.string() + " — connected"), std::string::npos)
+      << status.out << status.err;
+  connect.sendSignal(SIGKILL);
+  ASSERT_TRUE(connect.waitForExit(std::chrono::seconds(10)).has_value());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(std::filesystem::exists(state / "xray_config.json")) << helper.output();
+  EXPECT_NE(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);
+
+  // Any member may end it.
+  const auto disconnect = runCommand(asUser({kCli, "disconnect"}, true), std::chrono::seconds(30), env);
+  EXPECT_TRUE(disconnect.succeeded()) << disconnect.out << disconnect.err;
   EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(10)))
       << network() << "\n--- before\n" << before;
   EXPECT_EQ(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);

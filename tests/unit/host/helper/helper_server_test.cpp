@@ -14,6 +14,7 @@
 #include "runner/helper/client_hub.h"
 #include "runner/helper/event_loop.h"
 #include "runner/helper/helper_client.h"
+#include "runner/vpn/vpn_event_poster.h"
 #include "runner/vpn/vpn_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/host/vpn/vpn_test_support.h"
@@ -97,9 +98,7 @@ struct Client {
   std::vector<EncodableValue> received;
 };
 
-EncodableMap event(const std::string& status) {
-  return EncodableMap{{"type", EncodableValue("status")}, {"status", EncodableValue(status)}};
-}
+EncodableMap event(const std::string& status) { return MakeStateEvent(status, ""); }
 
 TEST(HelperServer, ClientsShareOneServiceAndEveryListenerGetsTheEvents) {
   Helper helper;
@@ -128,6 +127,12 @@ TEST(HelperServer, ClientsShareOneServiceAndEveryListenerGetsTheEvents) {
   std::this_thread::sleep_for(20ms);
   first.runner->runUntilIdle();
   EXPECT_EQ(first.received.size(), 1u) << "a cancelled client hears nothing more";
+
+  // A client that comes later learns the state of the connection at once.
+  Client late(helper);
+  late.listen();
+  ASSERT_TRUE(pumpUntil(*late.runner, [&] { return late.received.size() == 1; }));
+  EXPECT_EQ(late.received[0], EncodableValue(event("connected")));
 
   // The system proxy is not the helper's to switch.
   const auto proxy = first.call("setSystemProxy");

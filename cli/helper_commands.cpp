@@ -1,0 +1,110 @@
+// `disconnect`, and the helper's line in `status`: the connection the privileged helper
+// holds, whichever client made it.
+#include <QTimer>
+#include <iostream>
+
+#include "app/vpn/channel_call.h"
+#include "app/vpn/qt_task_runner.h"
+#include "channel/event_channel.h"
+#include "channel/method_channel.h"
+#include "cli/cli_io.h"
+#include "cli/commands.h"
+#include "cli/headless_app.h"
+#include "runner/helper/helper_client.h"
+#include "runner/vpn/vpn_host.h"
+
+namespace korvanta::cli {
+
+namespace {
+
+// Resumes with the first state event of the stream (the helper sends the last one it saw
+// as soon as a client listens), or with nothing after `waitMs`. Copies share one wait.
+class FirstStateAwaiter {
+ public:
+  FirstStateAwaiter(EventChannel& channel, int waitMs) : wait_(std::make_shared<Wait>(channel, waitMs)) {}
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) {
+    std::shared_ptr<Wait> wait = wait_;
+    wait->timer.setSingleShot(true);
+    QObject::connect(&wait->timer, &QTimer::timeout, [wait, waiting] { wait->finish(waiting); });
+    wait->events.listen({}, {[wait, waiting](const EncodableValue& event) {
+                               if (wait->done || !event.isMap()) return;
+                               wait->state = event.asMap();
+                               wait->finish(waiting);
+                             },
+                             {}, {}});
+    wait->timer.start(wait->waitMs);
+  }
+  std::optional<EncodableMap> await_resume() { return std::move(wait_->state); }
+
+ private:
+  struct Wait {
+    Wait(EventChannel& channel, int ms) : events(channel), waitMs(ms) {}
+    void finish(std::coroutine_handle<> waiting) {
+      if (done) return;
+      done = true;
+      timer.stop();
+      events.cancel();
+      waiting.resume();
+    }
+    EventChannel& events;
+    int waitMs;
+    bool done = false;
+    std::optional<EncodableMap> state;
+    QTimer timer;
+  };
+  std::shared_ptr<Wait> wait_;
+};
+
+std::string text(const EncodableMap& map, const char* key) {
+  const auto found = map.find(key);
+  return found != map.end() && found->second.isString() ? found->second.asString() : std::string();
+}
+
+}  // namespace
+
+QCoro::Task<void> printHelperState() {
+  const std::string path = HelperSocketPath();
+  auto runner = std::make_shared<app::QtTaskRunner>();
+  SysStatus error;
+  const std::unique_ptr<StreamMessenger> helper = ConnectHelper(path, runner, error);
+  if (!helper) {
+    std::cout << "VPN 服务: 未运行 (" << path << ": " << error.message << ")\n";
+    co_return;
+  }
+  EventChannel events(*helper, VpnHost::kEventChannel);
+  FirstStateAwaiter first(events, 1000);
+  const std::optional<EncodableMap> state = co_await first;
+  if (!state) {
+    std::cout << "VPN 服务: " << path << " — 未连接\n";
+    co_return;
+  }
+  std::string line = "VPN 服务: " + path + " — " + text(*state, "status");
+  if (const std::string why = text(*state, "error"); !why.empty()) line += " (" + why + ")";
+  std::cout << line << "\n";
+}
+
+int runDisconnect() {
+  return runOnEventLoop([]() -> QCoro::Task<int> {
+    const std::string path = HelperSocketPath();
+    auto runner = std::make_shared<app::QtTaskRunner>();
+    SysStatus error;
+    const std::unique_ptr<StreamMessenger> helper = ConnectHelper(path, runner, error);
+    if (!helper) {
+      std::cerr << HelperMissingText(path, error) << "\n";
+      co_return kNothingUsable;
+    }
+    MethodChannel vpn(*helper, VpnHost::kMethodChannel);
+    app::MethodCallAwaiter stop{vpn, "stopVpn", {}, {}};
+    const MethodReply reply = co_await stop;
+    if (!reply.isSuccess()) {
+      std::cerr << "断开失败: " << (reply.isError() ? reply.errorMessage : "VPN 服务没有回答") << "\n";
+      co_return kNothingUsable;
+    }
+    std::cout << "已断开\n";
+    co_return kOk;
+  });
+}
+
+}  // namespace korvanta::cli
