@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/ccache_env.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target Korvanta korvanta-cli korvanta-operator \
+cmake --build --preset default --target Korvanta korvanta-cli korvanta-operator korvanta-helper \
   -j"$(nproc)" >/dev/null
 
 operator_pid=
@@ -33,9 +33,34 @@ if [ $# -gt 0 ]; then
   exit
 fi
 
+window=(build/default/runner/shell/Korvanta)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: the window runs on a virtual Xvfb display (Ctrl-C ends it)" >&2
-  xvfb-run -a -s "-screen 0 1280x800x24" build/default/runner/shell/Korvanta
+  window=(xvfb-run -a -s "-screen 0 1280x800x24" "${window[@]}")
+fi
+
+# Through sudo: the VPN service runs as root in the helper, for as long as the window
+# runs, and the window runs as the user who called sudo, with that user's display,
+# session bus and desktop settings. As plain root, both run in one process.
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  helper_dir=$PWD/build/dev-helper
+  mkdir -p "$helper_dir" && chmod 0755 "$helper_dir"
+  socket=$helper_dir/run/helper.sock
+  user_id=$(id -u "$SUDO_USER")
+  build/default/runner/korvanta-helper --socket "$socket" --group "$(id -g "$SUDO_USER")" \
+    --core-dir "${KORVANTA_CORE_DIR:-$PWD/build/default/runner/shell}" \
+    --state-dir "$helper_dir/state" >"$helper_dir/log.txt" 2>&1 &
+  helper_pid=$!
+  trap 'kill "$helper_pid" 2>/dev/null || true; [ -n "$operator_pid" ] && kill "$operator_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do
+    [ -S "$socket" ] && break
+    kill -0 "$helper_pid" 2>/dev/null || { cat "$helper_dir/log.txt" >&2; exit 1; }
+    sleep 0.1
+  done
+  runuser -u "$SUDO_USER" -- env KORVANTA_HELPER_SOCKET="$socket" \
+    XDG_RUNTIME_DIR="/run/user/$user_id" DBUS_SESSION_BUS_ADDRESS="unix:path=/run/user/$user_id/bus" \
+    ${KORVANTA_API_BASE_URL:+KORVANTA_API_BASE_URL="$KORVANTA_API_BASE_URL"} \
+    "${window[@]}"
 else
-  build/default/runner/shell/Korvanta
+  "${window[@]}"
 fi

@@ -1,5 +1,7 @@
-// The Korvanta program: the main window with the app's screens, the tray icon, and the
-// VPN service in the same process. A second start brings the running window to the front.
+// The Korvanta program: the main window with the app's screens and the tray icon. The VPN
+// service is the privileged helper's when its socket answers, else (as root, or to say
+// why connecting fails) the host's in this process. A second start brings the running
+// window to the front.
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -8,6 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoroTask>
 #include <iostream>
+#include <unistd.h>
 
 #include "app/core/app_startup.h"
 #include "app/core/provider_container.h"
@@ -15,7 +18,10 @@
 #include "app/vpn/qt_task_runner.h"
 #include "app_context.h"
 #include "channel/in_process_messenger.h"
+#include "channel/routing_messenger.h"
+#include "channel/stream_messenger.h"
 #include "host_window.h"
+#include "runner/helper/helper_client.h"
 #include "runner/platform/private_folder.h"
 #include "runner/vpn/local_vpn_host.h"
 #include "single_instance.h"
@@ -33,6 +39,9 @@ struct Program {
   std::shared_ptr<TaskRunner> appRunner = std::make_shared<app::QtTaskRunner>();
   std::shared_ptr<TaskRunner> hostRunner = std::make_shared<app::QtTaskRunner>();
   InProcessMessenger::Pair ends = InProcessMessenger::createPair(appRunner, hostRunner);
+  // The app's one messenger: the tray in this process, the VPN channels wherever they are.
+  RoutingMessenger channels{*ends.app};
+  std::unique_ptr<StreamMessenger> helper;
   std::unique_ptr<LocalVpnHost> host;
   std::unique_ptr<shell::HostWindow> window;
   std::unique_ptr<shell::TrayChannel> tray;
@@ -46,7 +55,9 @@ struct Program {
     window.reset();
     context.reset();
     container.reset();
-    // Last: stops both backends and puts back what they changed.
+    // Last: stops both backends and puts back what they changed. A helper's connection
+    // is the helper's: it stays.
+    helper.reset();
     host.reset();
     app::LocalStorage::instance().flush();
   }
@@ -81,7 +92,7 @@ QCoro::Task<void> startUi(Program* program) {
   // Named locals: g++ 12 cannot build default arguments inside a co_await expression.
   app::AppStartupOptions options;
   try {
-    auto starting = app::startApp(*program->ends.app, std::move(options));
+    auto starting = app::startApp(program->channels, std::move(options));
     program->container = co_await std::move(starting);
   } catch (const std::exception& e) {
     fail(e.what());
@@ -125,15 +136,25 @@ int main(int argc, char** argv) {
   if (!instance.claim()) return 0;  // the running window comes to the front instead
 
   Program program;
-  try {
-    program.host = std::make_unique<LocalVpnHost>(program.hostRunner, LocalVpnHostOptions{});
-  } catch (const std::exception& e) {
-    std::cerr << "Korvanta: " << e.what() << "\n";
-    return 1;
+  const std::string helperSocket = HelperSocketPath();
+  SysStatus helperError;
+  program.helper = ConnectHelper(helperSocket, program.appRunner, helperError);
+  if (program.helper) {
+    program.channels.route(VpnHost::kMethodChannel, *program.helper);
+    program.channels.route(VpnHost::kEventChannel, *program.helper);
+    std::cerr << "Korvanta: using the VPN service at " << helperSocket << "\n";
+  } else {
+    if (::geteuid() != 0) std::cerr << "Korvanta: " << HelperMissingText(helperSocket, helperError) << "\n";
+    try {
+      program.host = std::make_unique<LocalVpnHost>(program.hostRunner, LocalVpnHostOptions{});
+    } catch (const std::exception& e) {
+      std::cerr << "Korvanta: " << e.what() << "\n";
+      return 1;
+    }
+    // The VPN channels before the UI loads.
+    program.host->RegisterVpnChannels(*program.ends.host);
   }
   program.window = std::make_unique<shell::HostWindow>();
-  // The VPN channels, then the tray channel, before the UI loads.
-  program.host->RegisterVpnChannels(*program.ends.host);
   shell::TrayChannelOptions trayOptions;
   shell::HostWindow* window = program.window.get();
   trayOptions.window = [window]() -> shell::TrayHostWindow* {
