@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       replayed.insert(replayed.end(), bytes->begin(), bytes->end());
     }
   }
-  if (replayed.size() > size || std::memcmp(replayed.data(), data, replayed.size()) != 0) std::abort();
+  if (replayed.size() > size) std::abort();
+  if (!replayed.empty() && std::memcmp(replayed.data(), data, replayed.size()) != 0) std::abort();
   return 0;
 }

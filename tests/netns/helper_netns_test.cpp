@@ -96,8 +96,11 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   writeFile(dir / "password", password + "\n");
   ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
   std::filesystem::permissions(dir, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+  // The user runs its own copy: the build folder may lie where it cannot look.
+  const std::string cli = (dir / "korvanta-cli").string();
+  std::filesystem::copy_file(kCli, cli);
   const auto login = runCommand(
-      asUser({"/bin/sh", "-c", "'" + kCli + "' login demo --password-stdin < '" + (dir / "password").string() + "'"}, true),
+      asUser({"/bin/sh", "-c", "'" + cli + "' login demo --password-stdin < '" + (dir / "password").string() + "'"}, true),
       std::chrono::seconds(60), env);
   ASSERT_TRUE(login.succeeded()) << login.describe() << login.out;
 
@@ -107,7 +110,7 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   const std::string before = network();
 
   // Outside the group: refused before anything changes.
-  const auto outsider = runCommand(asUser({kCli, "connect"}, false), std::chrono::seconds(30), env);
+  const auto outsider = runCommand(asUser({cli, "connect"}, false), std::chrono::seconds(30), env);
   EXPECT_FALSE(outsider.succeeded()) << outsider.out;
   EXPECT_NE((outsider.out + outsider.err).find("korvanta 组"), std::string::npos)
       << outsider.out << outsider.err;
@@ -116,7 +119,7 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   // Past the socket's own access too: the helper checks who is calling and says no.
   std::filesystem::permissions(socket, std::filesystem::perms::others_read | std::filesystem::perms::others_write,
                                std::filesystem::perm_options::add);
-  const auto past = runCommand(asUser({kCli, "connect"}, false), std::chrono::seconds(30), env);
+  const auto past = runCommand(asUser({cli, "connect"}, false), std::chrono::seconds(30), env);
   EXPECT_FALSE(past.succeeded()) << past.out;
   EXPECT_NE((past.out + past.err).find("permission denied: user 65534 is not in group 4242"), std::string::npos)
       << past.out << past.err;
@@ -126,7 +129,7 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
                                std::filesystem::perm_options::remove);
 
   // A member connects; the tunnel is the helper's.
-  ChildProcess connect(asUser({kCli, "connect"}, true), dir / "connect.log", env);
+  ChildProcess connect(asUser({cli, "connect"}, true), dir / "connect.log", env);
   ASSERT_TRUE(eventually([&] {
     const std::string out = connect.output();
     return out.find("隧道已验证") != std::string::npos && out.find("流量:") != std::string::npos;
@@ -136,7 +139,7 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   EXPECT_NE(helper.output().find("client uid 65534"), std::string::npos) << helper.output();
 
   // Another client sees the connection; the tunnel outlives the client that made it.
-  const auto status = runCommand(asUser({kCli, "status"}, true), std::chrono::seconds(30), env);
+  const auto status = runCommand(asUser({cli, "status"}, true), std::chrono::seconds(30), env);
   EXPECT_NE(status.out.find("VPN 服务: " + socket.string() + " — connected"), std::string::npos)
       << status.out << status.err;
   connect.sendSignal(SIGKILL);
@@ -146,7 +149,7 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   EXPECT_NE(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);
 
   // Any member may end it.
-  const auto disconnect = runCommand(asUser({kCli, "disconnect"}, true), std::chrono::seconds(30), env);
+  const auto disconnect = runCommand(asUser({cli, "disconnect"}, true), std::chrono::seconds(30), env);
   EXPECT_TRUE(disconnect.succeeded()) << disconnect.out << disconnect.err;
   EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(10)))
       << network() << "\n--- before\n" << before;
