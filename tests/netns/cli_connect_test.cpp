@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/integration/support/child_process.h"
+#include "tests/netns/support/dev_operator.h"
 #include "tests/netns/support/host_sandbox.h"
 #include "tests/support/scoped_env.h"
 
@@ -16,31 +17,12 @@ namespace {
 
 using test_support::ChildProcess;
 using test_support::runCommand;
-using Clock = std::chrono::steady_clock;
 
 const std::string kCli = std::string(KORVANTA_BINARY_DIR) + "/cli/korvanta-cli";
-const std::string kOperator = std::string(KORVANTA_BINARY_DIR) + "/tools/korvanta-operator";
 constexpr const char* kUserKioslaverc =
     "[General]\nsomething=else\n\n[Proxy Settings]\nProxyType=1\n"
     "httpProxy=http://10.0.0.1 3128\nNoProxyFor=localhost,.corp\n";
 
-// Polls `done` until it holds or a generous limit passes.
-template <typename Done>
-bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(40)) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-std::string firstLineAfter(const std::string& text, const std::string& marker) {
-  const auto at = text.find(marker);
-  if (at == std::string::npos) return "";
-  const auto end = text.find('\n', at);
-  return text.substr(at + marker.size(), end - at - marker.size());
-}
 
 class CliConnectNetns : public ::testing::Test {
  protected:
@@ -53,16 +35,10 @@ TEST_F(CliConnectNetns, ConnectsUntilInterruptedAndLeavesNothingBehind) {
   HostSandbox sandbox;  // this thread, and the children it starts, live in the namespace
   const auto& dir = sandbox.folder();
   writeFile(dir / "kioslaverc", kUserKioslaverc);
-  writeFile(dir / "nodes.txt",
-            "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
-
-  ChildProcess server({kOperator, "--port", "0", "--data", (dir / "operator.json").string(),
-                       "--nodes", (dir / "nodes.txt").string()},
-                      dir / "operator.log");
-  ASSERT_TRUE(eventually([&] { return server.output().find("demo account") != std::string::npos; }))
-      << server.output();
-  const std::string baseUrl = firstLineAfter(server.output(), "listening on ");
-  const std::string password = firstLineAfter(server.output(), "demo account: demo / ");
+  DevOperator server(dir, "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
+  ASSERT_TRUE(server.ready()) << server.output();
+  const std::string& baseUrl = server.baseUrl;
+  const std::string& password = server.password;
 
   const test_support::EnvOverrides env = {
       {"KORVANTA_HOME", (dir / "home").string()},

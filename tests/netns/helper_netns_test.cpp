@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/integration/support/child_process.h"
+#include "tests/netns/support/dev_operator.h"
 #include "tests/netns/support/host_sandbox.h"
 #include "tests/support/scoped_env.h"
 
@@ -16,30 +17,12 @@ namespace {
 
 using test_support::ChildProcess;
 using test_support::runCommand;
-using Clock = std::chrono::steady_clock;
 
 const std::string kCli = std::string(KORVANTA_BINARY_DIR) + "/cli/korvanta-cli";
 const std::string kHelper = std::string(KORVANTA_BINARY_DIR) + "/runner/korvanta-helper";
-const std::string kOperator = std::string(KORVANTA_BINARY_DIR) + "/tools/korvanta-operator";
 constexpr const char* kUser = "65534";       // nobody
 constexpr const char* kHelperGroup = "4242";  // a group of the test's own, by number
 
-template <typename Done>
-bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(40)) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-std::string firstLineAfter(const std::string& text, const std::string& marker) {
-  const auto at = text.find(marker);
-  if (at == std::string::npos) return "";
-  const auto end = text.find('\n', at);
-  return text.substr(at + marker.size(), end - at - marker.size());
-}
 
 // `command` as the unprivileged user, in the helper's group or not.
 std::vector<std::string> asUser(std::vector<std::string> command, bool inGroup) {
@@ -63,15 +46,10 @@ class HelperNetns : public ::testing::Test {
 TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   HostSandbox sandbox;  // this thread, and the children it starts, live in the namespace
   const auto& dir = sandbox.folder();
-  writeFile(dir / "nodes.txt",
-            "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
-  ChildProcess server({kOperator, "--port", "0", "--data", (dir / "operator.json").string(),
-                       "--nodes", (dir / "nodes.txt").string()},
-                      dir / "operator.log");
-  ASSERT_TRUE(eventually([&] { return server.output().find("demo account") != std::string::npos; }))
-      << server.output();
-  const std::string baseUrl = firstLineAfter(server.output(), "listening on ");
-  const std::string password = firstLineAfter(server.output(), "demo account: demo / ");
+  DevOperator server(dir, "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
+  ASSERT_TRUE(server.ready()) << server.output();
+  const std::string& baseUrl = server.baseUrl;
+  const std::string& password = server.password;
 
   const std::filesystem::path socket = dir / "run" / "helper.sock";
   const std::filesystem::path state = dir / "state";
