@@ -16,6 +16,7 @@
 #include "runner/vpn/core_files.h"
 #include "runner/vpn/output_lines.h"
 #include "runner/vpn/start_log.h"
+#include "runner/vpn/xray_config_guard.h"
 
 namespace korvanta {
 
@@ -84,6 +85,14 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   verified_.store(false);
   LogStartStep("XrayService::Start invoked");
 
+  if (const std::vector<std::string> files = XrayConfigFileReferences(configuration); !files.empty()) {
+    std::string names;
+    for (const std::string& file : files) names += (names.empty() ? "" : ", ") + file;
+    reporter_.setLastError("the xray configuration names files, which the VPN service does not open: " +
+                           names);
+    LogStartStep(LastError());
+    return false;
+  }
   const std::filesystem::path& folder = settings_.privateFolder;
   EnsurePrivateFolder(folder);  // a failure shows up as the failed write below
   const std::filesystem::path configPath = folder / kConfigFileName;

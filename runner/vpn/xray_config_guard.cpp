@@ -1,0 +1,39 @@
+#include "runner/vpn/xray_config_guard.h"
+
+#include <nlohmann/json.hpp>
+
+namespace korvanta {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void findAssetFiles(const Json& value, std::vector<std::string>& found) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.rfind("ext:", 0) == 0 || text.rfind("ext-", 0) == 0) found.push_back("'" + text + "'");
+  } else if (value.is_structured()) {
+    for (const Json& item : value) findAssetFiles(item, found);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> XrayConfigFileReferences(const std::string& configText) {
+  const Json config = Json::parse(configText, nullptr, false);
+  std::vector<std::string> found;
+  if (!config.is_object()) return found;
+  if (const auto log = config.find("log"); log != config.end() && log->is_object()) {
+    for (const char* key : {"access", "error"}) {
+      const auto path = log->find(key);
+      if (path == log->end()) continue;
+      const bool none = path->is_null() || (path->is_string() && (path->get_ref<const std::string&>().empty() ||
+                                                                  path->get_ref<const std::string&>() == "none"));
+      if (!none) found.push_back(std::string("log.") + key + "=" + path->dump());
+    }
+  }
+  findAssetFiles(config, found);
+  return found;
+}
+
+}  // namespace korvanta

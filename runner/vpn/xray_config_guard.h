@@ -1,0 +1,17 @@
+#pragma once
+
+// The Xray core runs as root, with a configuration that a caller of the VPN service
+// sends. Xray opens files a configuration names: its access and error logs, and "ext:"
+// asset files in routing rules. The service opens none for its callers: such a
+// configuration is refused, naming each reference.
+
+#include <string>
+#include <vector>
+
+namespace korvanta {
+
+// Each field that names a file, as "log.error='/etc/x'" or "'ext:../../x.dat:tag'";
+// empty when there is none (or the text is no JSON, which the core refuses itself).
+std::vector<std::string> XrayConfigFileReferences(const std::string& configText);
+
+}  // namespace korvanta

@@ -1,0 +1,34 @@
+// What an Xray configuration may not ask the root-run core to open.
+#include "runner/vpn/xray_config_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvanta {
+namespace {
+
+TEST(XrayConfigGuard, NamesEveryFileAConfigurationWouldOpen) {
+  struct Case {
+    std::string config;
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      // What the app sends: a log level and the core's own geo files.
+      {R"({"log":{"loglevel":"warning"},"routing":{"rules":[{"ip":["geoip:private"],"outboundTag":"direct"}]}})", {}},
+      {R"({"log":{"access":"","error":"none"}})", {}},
+      {R"({"log":{"access":null}})", {}},
+      {R"({"log":{"access":"/etc/shadow"}})", {R"(log.access="/etc/shadow")"}},
+      {R"({"log":{"loglevel":"debug","error":"/root/.bashrc","access":"/tmp/a"}})",
+       {R"(log.access="/tmp/a")", R"(log.error="/root/.bashrc")"}},
+      {R"({"log":{"error":7}})", {"log.error=7"}},
+      {R"({"routing":{"rules":[{"domain":["ext:../../etc/passwd:x"]}]}})", {"'ext:../../etc/passwd:x'"}},
+      {R"({"dns":{"servers":[{"domains":["ext-domain:evil.dat:tag"]}]}})", {"'ext-domain:evil.dat:tag'"}},
+      {"not json", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XrayConfigFileReferences(c.config), c.files) << c.config;
+}
+
+}  // namespace
+}  // namespace korvanta
