@@ -6,7 +6,6 @@ namespace {
 
 constexpr std::size_t kMaxWords = 16;
 constexpr std::string_view kConnectionTag = "connection";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // OpenVPN's notion of white space: isspace() in the C locale, plus the end of the text.
 bool isBlank(char c) {

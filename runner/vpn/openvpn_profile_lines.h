@@ -18,6 +18,9 @@ namespace korvanta {
 // where this reader does not split it, so such lines count as unreadable.
 inline constexpr std::size_t kMaxProfileLineBytes = 254;
 
+// The UTF-8 byte-order mark OpenVPN skips at the start of its configuration file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 struct ProfileLine {
   enum class Kind {
     Blank,       // empty or a comment

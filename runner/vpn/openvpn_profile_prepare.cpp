@@ -1,15 +1,10 @@
 #include "runner/vpn/openvpn_profile_prepare.h"
 
 #include "runner/vpn/openvpn_directive_filter.h"
+#include "runner/vpn/openvpn_profile_lines.h"
 #include "runner/vpn/openvpn_profile_scan.h"
 
 namespace korvanta {
-
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
 
 std::string Layer2ProfileText(const std::string& device) {
   return "this node's .ovpn declares 'dev " + device +
