@@ -16,8 +16,10 @@ cmake --build --preset default --target Korvanta korvanta-cli korvanta-operator 
 operator_pid=
 if [ -z "${KORVANTA_API_BASE_URL:-}" ] && ! grep -q 'KORVANTA_API_BASE_URL:STRING=.' build/default/CMakeCache.txt; then
   mkdir -p build/dev-operator
+  # The sample is a subscription body (Base64); the operator serves plain links.
+  base64 -d cli/samples/subscription.txt >build/dev-operator/nodes.txt
   build/default/tools/korvanta-operator --port 8080 --data build/dev-operator/state.json \
-    --nodes cli/samples/subscription.txt >build/dev-operator/log.txt 2>&1 &
+    --nodes build/dev-operator/nodes.txt >build/dev-operator/log.txt 2>&1 &
   operator_pid=$!
   trap '[ -n "$operator_pid" ] && kill "$operator_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 50); do
