@@ -60,29 +60,51 @@ void removeFile(const std::filesystem::path& file) {
   std::filesystem::remove(file, ignored);
 }
 
+struct LeftoverBackup {
+  std::optional<std::string> snapshot;  // none: no file, or a damaged one
+  bool damaged = false;
+};
+
+// A damaged file is moved aside, kept for a person to look at but never applied.
+LeftoverBackup readLeftoverBackup(const std::filesystem::path& file) {
+  LeftoverBackup leftover;
+  std::string snapshot;
+  switch (readBackupFile(file, snapshot)) {
+    case BackupFile::Missing:
+      break;
+    case BackupFile::Damaged: {
+      std::error_code ignored;
+      std::filesystem::path aside = file;
+      aside += ".corrupt";
+      std::filesystem::rename(file, aside, ignored);
+      if (ignored) removeFile(file);
+      leftover.damaged = true;
+      break;
+    }
+    case BackupFile::Read:
+      leftover.snapshot = std::move(snapshot);
+      break;
+  }
+  return leftover;
+}
+
 }  // namespace
 
 SystemProxy::SystemProxy(ProxySettings& settings, std::filesystem::path backupFile)
     : settings_(settings), backupFile_(std::move(backupFile)) {}
 
+bool SystemProxy::AdoptLeftoverBackup() {
+  if (backup_) return true;  // the file is this run's own backup
+  LeftoverBackup leftover = readLeftoverBackup(backupFile_);
+  if (leftover.snapshot) backup_ = std::move(*leftover.snapshot);  // the file stays until a clear
+  return !leftover.damaged;
+}
+
 bool SystemProxy::RestoreLeftoverBackup() {
   if (backup_) return true;  // the file is this run's own backup
-  std::string snapshot;
-  switch (readBackupFile(backupFile_, snapshot)) {
-    case BackupFile::Missing:
-      return true;
-    case BackupFile::Damaged: {
-      // Kept for a person to look at, but never applied.
-      std::error_code ignored;
-      std::filesystem::path aside = backupFile_;
-      aside += ".corrupt";
-      std::filesystem::rename(backupFile_, aside, ignored);
-      if (ignored) removeFile(backupFile_);
-      return false;
-    }
-    case BackupFile::Read:
-      break;
-  }
+  LeftoverBackup leftover = readLeftoverBackup(backupFile_);
+  if (!leftover.snapshot) return !leftover.damaged;
+  std::string snapshot = std::move(*leftover.snapshot);
   if (settings_.restore(snapshot)) {
     removeFile(backupFile_);
     return true;

@@ -3,7 +3,8 @@
 // Points the desktop's proxy settings at the core's local SOCKS and HTTP inbounds and
 // puts the user's own settings back afterwards. The user's settings from before the first
 // switch are kept in memory and in a private file until they are restored, so a crash
-// cannot lose them: the next start restores a backup it finds.
+// cannot lose them: the next start restores a backup it finds, or adopts it when the
+// connection that switched the proxy may still be up.
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,10 @@ class SystemProxy {
   // Restores and removes a backup left by a run that ended without clearing; true when
   // there was none or it was restored.
   bool RestoreLeftoverBackup();
+  // Takes a backup left by an earlier run as this run's own, without touching the
+  // desktop: a later switch keeps it as the user's settings and a later clear puts it
+  // back. A damaged file is moved aside as by RestoreLeftoverBackup; false then.
+  bool AdoptLeftoverBackup();
 
   bool SetSystemProxy(const std::string& socksHost, int socksPort, const std::string& httpHost,
                       int httpPort);

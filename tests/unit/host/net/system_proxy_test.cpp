@@ -189,6 +189,33 @@ TEST_F(SystemProxyTest, LeftoverThatCannotBeRestoredYetIsKeptAsTheBackup) {
   EXPECT_EQ(desktop_.current, userSettings_);
 }
 
+TEST_F(SystemProxyTest, AnAdoptedLeftoverIsKeptBySetAndPutBackByClear) {
+  {
+    SystemProxy earlier(desktop_, backupFile_);
+    ASSERT_TRUE(setDefaults(earlier));
+  }  // the run that switched ends; its connection may still be up
+  const DesktopProxy switched = desktop_.current;
+  ASSERT_NE(switched, userSettings_);
+
+  SystemProxy next(desktop_, backupFile_);
+  EXPECT_TRUE(next.AdoptLeftoverBackup());
+  EXPECT_EQ(desktop_.current, switched) << "adopting changes nothing on the desktop";
+  EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
+  EXPECT_TRUE(next.backupTaken());
+  EXPECT_TRUE(fs::exists(backupFile_));
+
+  // A switch must not take the proxy-on settings as the user's own.
+  ASSERT_TRUE(setDefaults(next));
+  EXPECT_EQ(desktop_.snapshotCalls, 1);  // only the earlier run's
+  ASSERT_TRUE(next.ClearSystemProxy());
+  EXPECT_EQ(desktop_.current, userSettings_);
+  EXPECT_FALSE(fs::exists(backupFile_));
+
+  SystemProxy clean(desktop_, backupFile_);
+  EXPECT_TRUE(clean.AdoptLeftoverBackup()) << "nothing left";
+  EXPECT_FALSE(clean.backupTaken());
+}
+
 TEST_F(SystemProxyTest, DamagedBackupIsMovedAsideAndNotTrusted) {
   std::string valid;
   {
@@ -209,16 +236,18 @@ TEST_F(SystemProxyTest, DamagedBackupIsMovedAsideAndNotTrusted) {
       {"cut inside the header", valid.substr(0, 10)},
   };
   const fs::path aside = backupFile_.string() + ".corrupt";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    writeFile(backupFile_, c.content);
-    desktop_.restoredSnapshots.clear();
-    SystemProxy next(desktop_, backupFile_);
-    EXPECT_FALSE(next.RestoreLeftoverBackup());
-    EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
-    EXPECT_FALSE(fs::exists(backupFile_));
-    EXPECT_EQ(readFile(aside), c.content);
-    EXPECT_FALSE(next.backupTaken());
+  for (const bool adopt : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (adopt ? ", adopted" : ", restored"));
+      writeFile(backupFile_, c.content);
+      desktop_.restoredSnapshots.clear();
+      SystemProxy next(desktop_, backupFile_);
+      EXPECT_FALSE(adopt ? next.AdoptLeftoverBackup() : next.RestoreLeftoverBackup());
+      EXPECT_THAT(desktop_.restoredSnapshots, IsEmpty());
+      EXPECT_FALSE(fs::exists(backupFile_));
+      EXPECT_EQ(readFile(aside), c.content);
+      EXPECT_FALSE(next.backupTaken());
+    }
   }
 
   {
