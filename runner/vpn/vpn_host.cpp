@@ -4,6 +4,7 @@
 
 #include "channel/channel_args.h"
 #include "runner/net/outbound_interface.h"
+#include "runner/net/system_proxy_call.h"
 #include "runner/platform/private_folder.h"
 #include "runner/vpn/openvpn_service.h"
 #include "runner/vpn/xray_service.h"
@@ -16,15 +17,6 @@ constexpr const char* kArgsError = "ARGS";
 constexpr const char* kNotServedError = "NOT_SERVED";
 constexpr const char* kStartError = "START";
 constexpr const char* kCoreMissingError = "CORE_MISSING";
-constexpr const char* kDefaultProxyHost = "127.0.0.1";
-constexpr int kDefaultSocksPort = 10808;
-constexpr int kDefaultHttpPort = 10809;
-
-std::string hostOrDefault(std::string host) {
-  return host.empty() ? std::string(kDefaultProxyHost) : host;
-}
-
-int portOrDefault(int port, int fallback) { return port >= 1 && port <= 65535 ? port : fallback; }
 
 }  // namespace
 
@@ -47,7 +39,8 @@ VpnHost::VpnHost(OsServices& os, std::shared_ptr<TaskRunner> windowThread, VpnHo
       poster_(std::move(windowThread), streamHandler_),
       systemProxy_(os.proxy(), settings_.privateFolder / kProxyBackupFileName) {
   EnsurePrivateFolder(settings_.privateFolder);
-  systemProxy_.RestoreLeftoverBackup();
+  // A host that does not serve the proxy leaves the settings of its own user alone.
+  if (settings_.servesSystemProxy) systemProxy_.RestoreLeftoverBackup();
   os_.network().restoreLeftoverDns();
 }
 
@@ -109,10 +102,8 @@ void VpnHost::HandleMethodCall(const MethodCall& call, const MethodResult& resul
     result.success(registry_ ? "started" : "disconnected");
   } else if (method == "getTraffic") {
     result.success(TrafficStatsToMap(registry_ ? registry_->GetTraffic() : TrafficStats{}));
-  } else if (method == "setSystemProxy") {
-    setSystemProxy(arguments, result);
-  } else if (method == "clearSystemProxy") {
-    result.success(systemProxy_.ClearSystemProxy());
+  } else if (IsSystemProxyMethod(method)) {
+    switchSystemProxy(call, result);
   } else {
     result.notImplemented();
   }
@@ -190,21 +181,12 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
   result.error(kStartError, message);
 }
 
-void VpnHost::setSystemProxy(const EncodableValue& arguments, const MethodResult& result) {
+void VpnHost::switchSystemProxy(const MethodCall& call, const MethodResult& result) {
   if (!settings_.servesSystemProxy) {
     result.error(kNotServedError, "the system proxy is switched in the user's own session");
     return;
   }
-  if (arguments.isNull()) {
-    result.error(kArgsError, "Missing arguments");
-    return;
-  }
-  const bool switched = systemProxy_.SetSystemProxy(
-      hostOrDefault(readStringArgument(arguments, "socksHost")),
-      portOrDefault(readIntArgument(arguments, "socksPort"), kDefaultSocksPort),
-      hostOrDefault(readStringArgument(arguments, "httpHost")),
-      portOrDefault(readIntArgument(arguments, "httpPort"), kDefaultHttpPort));
-  result.success(switched);
+  AnswerSystemProxyCall(systemProxy_, call, result);
 }
 
 }  // namespace korvanta

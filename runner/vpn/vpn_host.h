@@ -37,8 +37,8 @@ class VpnHost {
   static constexpr const char* kEventChannel = "com.korvanta/vpn_events";
   static constexpr const char* kProxyBackupFileName = "system_proxy.backup";
 
-  // Puts back a system proxy and a DNS switch that a run which ended without clearing
-  // them left behind. `os` must outlive the host.
+  // Puts back a DNS switch, and a system proxy when the host serves it, that a run which
+  // ended without clearing them left behind. `os` must outlive the host.
   VpnHost(OsServices& os, std::shared_ptr<TaskRunner> windowThread, VpnHostSettings settings,
           OpenVpnBackendFactory openVpnFactory = MakeOpenVpnBackend);
   // Drops further events, removes the channel handlers and stops both backends.
@@ -70,7 +70,7 @@ class VpnHost {
   void checkCore(const EncodableValue& arguments, const MethodResult& result);
   void selectBackend(const EncodableValue& arguments, const MethodResult& result);
   void startVpn(const EncodableValue& arguments, const MethodResult& result);
-  void setSystemProxy(const EncodableValue& arguments, const MethodResult& result);
+  void switchSystemProxy(const MethodCall& call, const MethodResult& result);
 
   OsServices& os_;
   const VpnHostSettings settings_;

@@ -395,6 +395,27 @@ TEST_F(VpnHostTest, ANewHostPutsBackWhatAnEarlierRunLeftSwitched) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "restoreLeftoverDns"), calls.end());
 }
 
+TEST_F(VpnHostTest, AHostThatDoesNotServeTheProxyLeavesItsSettingsAlone) {
+  const DesktopProxy own{DesktopProxy::Mode::None, "", 0, "", 0, "", ""};
+  os.proxySettings.current = own;
+  makeHost();
+  ASSERT_EQ(call("setSystemProxy", map({{"socksPort", 10808}})), ok(true));
+  host.reset();  // a backup is left behind
+
+  settings.servesSystemProxy = false;
+  os.proxySettings.current.ignoreHosts = "since changed";
+  const DesktopProxy before = os.proxySettings.current;
+  makeHost();
+  for (const char* method : {"setSystemProxy", "clearSystemProxy"}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(call(method, map({{"socksPort", 10808}})).errorCode, "NOT_SERVED");
+  }
+  EXPECT_EQ(os.proxySettings.current, before);
+  EXPECT_TRUE(os.proxySettings.restoredSnapshots.empty());
+  EXPECT_EQ(os.proxySettings.applyCalls, 1);  // the first host's
+  EXPECT_TRUE(std::filesystem::exists(settings.privateFolder / VpnHost::kProxyBackupFileName));
+}
+
 TEST_F(VpnHostTest, DetectOutboundInterfaceNamesThePhysicalLink) {
   const std::uint32_t eth = os.netConfig.createLink("enp3s0", "Intel Ethernet", /*hasDevice=*/true);
   os.netConfig.findLink(eth)->addresses.push_back({IpAddress::v4(192, 168, 1, 20), 24});
