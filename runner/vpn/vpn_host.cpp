@@ -147,7 +147,6 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
     return;
   }
   std::string configuration = readStringArgument(arguments, "config");
-  // "serverId" names the node for the app's own records; the host has no use for it.
   if (configuration.empty()) configuration = preparedConfig_;
   if (configuration.empty()) {
     result.error(kArgsError, "Missing config (neither startVpn nor prepareConfig supplied one)");
@@ -160,12 +159,17 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
   std::clog << "[korvanta] startVpn backend=" << family << std::endl;
 
   // The callbacks keep their own copy of the poster, so a worker that reports late
-  // never reaches a host that has gone.
+  // never reaches a host that has gone. State events name the run's family and node
+  // ("serverId", the app's own id), so a client that attaches later knows what is up.
   registry.SetLogCallback(
       [poster = poster_](const std::string& line) { poster.post(MakeLogEvent(line)); });
   registry.SetStateCallback(
-      [poster = poster_](const std::string& status, const std::string& error) {
-        poster.post(MakeStateEvent(status, error));
+      [poster = poster_, family, serverId = readStringArgument(arguments, "serverId")](
+          const std::string& status, const std::string& error) {
+        EncodableMap event = MakeStateEvent(status, error);
+        event.emplace("family", family);
+        if (!serverId.empty()) event.emplace("serverId", serverId);
+        poster.post(std::move(event));
       });
 
   const TunOptions options = readTunOptions(arguments);

@@ -286,7 +286,8 @@ TEST_F(VpnHostTest, StateEventsOverStartRestartAndStop) {
   os.netConfig.createLink("korvanta", "tun");
   makeHost();
   listen();
-  const EncodableValue start = map({{"config", "{}"}, {"options", startOptions()}});
+  const EncodableValue start =
+      map({{"config", "{}"}, {"serverId", "node-7"}, {"options", startOptions()}});
   ASSERT_EQ(call("startVpn", start), ok("started"));
   ASSERT_EQ(call("startVpn", start), ok("started"));
   ASSERT_EQ(call("stopVpn"), ok("ok"));
@@ -298,7 +299,10 @@ TEST_F(VpnHostTest, StateEventsOverStartRestartAndStop) {
   for (const EncodableValue& event : received) {
     const auto& m = event.asMap();
     if (m.at("type") == EncodableValue("state")) {
-      EXPECT_EQ(m.size(), 2u);  // no "error" key
+      // The run's family and node, for a client that attaches later; no "error" key.
+      EXPECT_EQ(m.size(), 4u);
+      EXPECT_EQ(m.at("family"), EncodableValue("xray"));
+      EXPECT_EQ(m.at("serverId"), EncodableValue("node-7"));
     } else {
       EXPECT_EQ(m.at("type"), EncodableValue("log"));
       EXPECT_TRUE(m.at("line").isString());
