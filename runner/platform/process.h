@@ -18,6 +18,9 @@ struct ProcessSpec {
   std::string program;                  // full path of the executable
   std::vector<std::string> arguments;   // without the program itself
   std::string workingDirectory;         // empty: the caller's
+  // Ends by itself within moments (a query run to completion): not worth recording for
+  // the clean-up after a crash.
+  bool shortLived = false;
 };
 
 enum class ReadStatus { Data, Timeout, Closed, Error };
@@ -47,11 +50,28 @@ class ChildProcess {
   virtual void closeOutput() = 0;
 };
 
+// A running process as the system knows it. A pid is reused once its process has ended,
+// so the executable and the start time tell whether a pid still names the same process.
+struct ProcessIdentity {
+  int pid = 0;
+  std::string executable;       // full path of the running image
+  std::uint64_t startTime = 0;  // in the system's own units (clock ticks since boot on Linux)
+
+  friend bool operator==(const ProcessIdentity&, const ProcessIdentity&) = default;
+};
+
 class ProcessLauncher {
  public:
   virtual ~ProcessLauncher() = default;
   // The started child, or nullptr with `error` saying why.
   virtual std::unique_ptr<ChildProcess> spawn(const ProcessSpec& spec, SysStatus& error) = 0;
+
+  // The process running as `pid` now; absent when there is none or it cannot be read.
+  virtual std::optional<ProcessIdentity> identify(int pid) = 0;
+  // Ends `process`, and the process group it leads, when its pid still names that very
+  // process: asked first, killed after `waitMs`. Used for processes that are no longer
+  // anyone's children. True when that process is gone (or was already).
+  virtual bool end(const ProcessIdentity& process, std::uint32_t waitMs) = 0;
 };
 
 // Runs a child to completion and returns everything it printed (at most `limit` bytes

@@ -15,7 +15,9 @@ constexpr std::uint32_t kTerminateGraceMs = 500;
 std::optional<std::string> RunCapture(ProcessLauncher& launcher, const ProcessSpec& spec,
                                       std::uint32_t waitMs, std::size_t limit) {
   SysStatus error;
-  auto child = launcher.spawn(spec, error);
+  ProcessSpec query = spec;
+  query.shortLived = true;
+  auto child = launcher.spawn(query, error);
   if (!child) return std::nullopt;
 
   std::string output;

@@ -169,7 +169,29 @@ std::unique_ptr<ChildProcess> FakeProcessLauncher::spawn(const ProcessSpec& spec
   }
   ++runSpawns_;
   lastChild_ = std::make_shared<FakeChildProcess>(pid, script_);
+  running_.emplace_back(lastChild_, spec.program);
   return std::make_unique<ChildHandle>(lastChild_);
+}
+
+std::optional<ProcessIdentity> FakeProcessLauncher::identify(int pid) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [child, program] : running_)
+    if (child->pid() == pid && !child->exited())
+      return ProcessIdentity{pid, program, static_cast<std::uint64_t>(pid)};
+  return std::nullopt;
+}
+
+bool FakeProcessLauncher::end(const ProcessIdentity& process, std::uint32_t waitMs) {
+  std::shared_ptr<FakeChildProcess> target;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [child, program] : running_)
+      if (child->pid() == process.pid && program == process.executable &&
+          static_cast<std::uint64_t>(process.pid) == process.startTime)
+        target = child;
+  }
+  if (target) target->terminate(waitMs);
+  return true;
 }
 
 void FakeProcessLauncher::setScript(FakeProcessScript script) {

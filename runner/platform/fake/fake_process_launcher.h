@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/platform/process.h"
@@ -77,6 +78,10 @@ class FakeChildProcess final : public ChildProcess {
 class FakeProcessLauncher final : public ProcessLauncher {
  public:
   std::unique_ptr<ChildProcess> spawn(const ProcessSpec& spec, SysStatus& error) override;
+  // A child that has not exited reads as its program, started at its pid.
+  std::optional<ProcessIdentity> identify(int pid) override;
+  // Ends such a child as terminate() does.
+  bool end(const ProcessIdentity& process, std::uint32_t waitMs) override;
 
   // The script of every later non-query child.
   void setScript(FakeProcessScript script);
@@ -104,6 +109,8 @@ class FakeProcessLauncher final : public ProcessLauncher {
   std::size_t runSpawns_ = 0;
   std::size_t statsQueries_ = 0;
   std::shared_ptr<FakeChildProcess> lastChild_;
+  // Every non-query child with its program, for identify() and end().
+  std::vector<std::pair<std::shared_ptr<FakeChildProcess>, std::string>> running_;
   int nextPid_ = 1000;
 };
 

@@ -10,9 +10,17 @@
 
 namespace korvanta {
 
+// The process running as `pid` (its image and start time from /proc); absent for none,
+// and for a zombie.
+std::optional<ProcessIdentity> IdentifyLinuxProcess(int pid);
+// SIGTERM to `process` (and its group when it leads one), SIGKILL after `waitMs`.
+bool EndLinuxProcess(const ProcessIdentity& process, std::uint32_t waitMs);
+
 class LinuxProcessLauncher final : public ProcessLauncher {
  public:
   std::unique_ptr<ChildProcess> spawn(const ProcessSpec& spec, SysStatus& error) override;
+  std::optional<ProcessIdentity> identify(int pid) override;
+  bool end(const ProcessIdentity& process, std::uint32_t waitMs) override;
 };
 
 }  // namespace korvanta

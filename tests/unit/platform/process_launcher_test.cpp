@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -254,6 +255,55 @@ TEST(ProcessLauncherTest, DroppingARunningChildLeavesItRunningAndReapsItLater) {
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(gone);
+}
+
+// Processes that outlive their parent are found again by pid, image and start time, and
+// only the very process that was recorded is ended.
+TEST(OrphanProcessTest, IdentifyNamesTheRunningImageAndItsStartTime) {
+  LinuxProcessLauncher launcher;
+  auto child = start({"/bin/sleep", {"30"}, ""});
+  ASSERT_TRUE(child);
+  const auto identity = launcher.identify(child->pid());
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity->pid, child->pid());
+  EXPECT_EQ(identity->executable, std::filesystem::canonical("/bin/sleep").string());
+  EXPECT_GT(identity->startTime, 0u);
+  EXPECT_EQ(launcher.identify(child->pid()), identity);
+  child->terminate(1000);
+  EXPECT_EQ(launcher.identify(child->pid()), std::nullopt) << "an ended child reads as gone";
+  EXPECT_EQ(launcher.identify(0), std::nullopt);
+}
+
+TEST(OrphanProcessTest, EndsOnlyTheRecordedProcessAndItsGroup) {
+  LinuxProcessLauncher launcher;
+  // The shell and its background sleep ignore SIGTERM: only the kill after the wait ends them.
+  auto child = start(shell("trap '' TERM; sleep 30 & echo $!; echo ready; wait; wait"));
+  ASSERT_TRUE(child);
+  std::string first;
+  char c;
+  while (child->readOutput(&c, 1, 10000).status == ReadStatus::Data && c != '\n') first += c;
+  const pid_t grandchild = std::stoi(first);
+  awaitLine(*child, "ready");
+  const auto identity = launcher.identify(child->pid());
+  ASSERT_TRUE(identity.has_value());
+
+  struct Case {
+    const char* name;
+    ProcessIdentity who;
+  };
+  ProcessIdentity later = *identity;
+  later.startTime += 1;  // the pid reused by a process started later
+  ProcessIdentity other = *identity;
+  other.executable = "/usr/bin/xray";
+  for (const Case& wrong : {Case{"start time", later}, Case{"executable", other}}) {
+    EXPECT_TRUE(launcher.end(wrong.who, 100)) << wrong.name;
+    EXPECT_FALSE(child->waitForExit(0)) << "ended a process with another " << wrong.name;
+  }
+
+  EXPECT_TRUE(launcher.end(*identity, 200));
+  EXPECT_TRUE(child->waitForExit(5000));
+  EXPECT_EQ(child->exitCode(), 128 + SIGKILL);
+  EXPECT_TRUE(processEnded(grandchild)) << "the process group survived";
 }
 
 }  // namespace
