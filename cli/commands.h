@@ -34,6 +34,10 @@ int runSubscriptionAdd(const std::string& url, const std::string& name,
 int runSubscriptionRefresh(const std::string& id);
 int runSubscriptionRemove(const std::string& id);
 
+// As root: puts back what an earlier in-process connection killed while connected left
+// on the machine, unless that process is still running.
+void cleanUpAfterCrashedRun();
+
 struct ConnectOptions {
   std::optional<std::string> nodeId;
   std::string coreDir;

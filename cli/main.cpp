@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
     return kBadUsage;
   }
 
+  // connect cleans up itself, with its own resolver file.
+  if (!*connect) cleanUpAfterCrashedRun();
+
   if (*parse) return runParse(file);
   if (*uri) return runUri(file);
   if (*digest) return runOvpnDigest(file);

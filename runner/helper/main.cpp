@@ -19,6 +19,7 @@
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
+#include "runner/recovery/crash_safe_os.h"
 #include "runner/vpn/vpn_host.h"
 
 using namespace korvanta;
@@ -98,7 +99,15 @@ int main(int argc, char** argv) {
   SystemServiceSettings system;
   system.stateFolder = stateDir;
   system.resolvConfPath = resolvConf;
-  const std::unique_ptr<OsServices> os = createSystemServices(system);
+  const std::unique_ptr<OsServices> systemOs = createSystemServices(system);
+  std::unique_ptr<CrashSafeOs> os;
+  try {
+    // Before serving: a helper killed while connected left its cores, device and routes.
+    os = std::make_unique<CrashSafeOs>(*systemOs, stateDir, logLine);
+  } catch (const std::exception& e) {
+    logLine(e.what());
+    return 1;
+  }
 
   auto events = std::make_shared<EventLoop>();
   HelperAccess access;
@@ -110,7 +119,7 @@ int main(int argc, char** argv) {
   if (!access.groupId) logLine("group " + groupName + " does not exist; only root may connect");
   {
     ClientHub hub(VpnHost::kEventChannel);
-    VpnHost host(*os, events, settings);
+    VpnHost host(os->os(), events, settings);
     host.RegisterVpnChannels(hub);
     HelperServer server(hub, events, access, logLine);
     if (!server.listen(socketPath, error)) {

@@ -1,11 +1,13 @@
 #include "runner/vpn/local_vpn_host.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
+#include "runner/recovery/crash_safe_os.h"
 
 namespace korvanta {
 
@@ -41,11 +43,16 @@ LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHos
   system.stateFolder = settings_.privateFolder;
   system.resolvConfPath = options.resolvConf;
   os_ = createSystemServices(system);
-  host_ = std::make_unique<VpnHost>(*os_, std::move(windowThread), settings_);
+  // Throws when another window or korvanta-cli runs the service on the same folder.
+  crashSafe_ = std::make_unique<CrashSafeOs>(*os_, settings_.privateFolder, [](const std::string& line) {
+    std::clog << "[korvanta] " << line << std::endl;
+  });
+  host_ = std::make_unique<VpnHost>(crashSafe_->os(), std::move(windowThread), settings_);
 }
 
 LocalVpnHost::~LocalVpnHost() {
   host_.reset();
+  crashSafe_.reset();
   os_.reset();
 }
 

@@ -14,6 +14,7 @@
 namespace korvanta {
 
 class OsServices;
+class CrashSafeOs;
 
 struct LocalVpnHostOptions {
   // Empty: KORVANTA_CORE_DIR, else the executable's folder.
@@ -30,7 +31,9 @@ std::filesystem::path PrivateFolderForUser();
 
 class LocalVpnHost {
  public:
-  // Creates the private folder; throws std::runtime_error when it cannot be used.
+  // Creates the private folder and cleans up after a run there that ended without doing
+  // so; throws std::runtime_error when the folder cannot be used or another process runs
+  // the service on it.
   LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHostOptions options);
   // Stops both backends and puts back what they changed.
   ~LocalVpnHost();
@@ -42,6 +45,7 @@ class LocalVpnHost {
  private:
   VpnHostSettings settings_;
   std::unique_ptr<OsServices> os_;
+  std::unique_ptr<CrashSafeOs> crashSafe_;
   std::unique_ptr<VpnHost> host_;
 };
 

@@ -1,0 +1,28 @@
+// Run as root without the helper, the CLI and the window run the VPN service themselves;
+// one of them killed while connected leaves its core, device and routes recorded in the
+// private folder. Any later command puts them back, unless that run is still alive.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/commands.h"
+#include "runner/platform/os_services.h"
+#include "runner/recovery/crash_safe_os.h"
+#include "runner/vpn/local_vpn_host.h"
+
+namespace korvanta::cli {
+
+void cleanUpAfterCrashedRun() {
+  if (::geteuid() != 0) return;  // only root's runs change the machine
+  const std::filesystem::path folder = PrivateFolderForUser();
+  CleanUpUnownedLeftovers(
+      folder,
+      [&folder] {
+        SystemServiceSettings system;
+        system.stateFolder = folder;
+        return createSystemServices(system);
+      },
+      [](const std::string& line) { std::cerr << "korvanta: " << line << "\n"; });
+}
+
+}  // namespace korvanta::cli
