@@ -37,6 +37,10 @@ struct SystemServiceSettings {
 
 std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& settings);
 
+// The desktop's proxy settings of the user running this process, alone: what a user's
+// process switches when the privileged helper runs the rest of the service.
+std::unique_ptr<ProxySettings> createDesktopProxySettings();
+
 // A resolver of its own over `resolvConfPath`, for callers that resolve from other threads
 // or outlive the services object.
 std::unique_ptr<NameResolver> createSystemNameResolver(const std::filesystem::path& resolvConfPath);

@@ -41,6 +41,10 @@ std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& se
   return std::make_unique<LinuxOsServices>(settings);
 }
 
+std::unique_ptr<ProxySettings> createDesktopProxySettings() {
+  return std::make_unique<LinuxProxySettings>();
+}
+
 std::unique_ptr<NameResolver> createSystemNameResolver(const std::filesystem::path& resolvConfPath) {
   return std::make_unique<CaresNameResolver>(resolvConfPath);
 }
