@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
   std::string probeHost = VpnHostSettings{}.probeHost;
   app.add_option("--probe-host", probeHost, "the host whose resolution proves DNS through the tunnel")
       ->capture_default_str();
+  std::string pingTarget = VpnHostSettings{}.pingTarget;
+  app.add_option("--ping-target", pingTarget,
+                 "the address whose echo replies prove that an OpenVPN tunnel carries traffic")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   // Signals are taken by one thread with sigwait, so none interrupts the others.
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
   settings.privateFolder = stateDir;
   settings.servesSystemProxy = false;
   settings.probeHost = probeHost;
+  settings.pingTarget = pingTarget;
   SystemServiceSettings system;
   system.stateFolder = stateDir;
   system.resolvConfPath = resolvConf;
