@@ -10,6 +10,7 @@
 #include "tests/integration/support/child_process.h"
 #include "tests/netns/support/dev_operator.h"
 #include "tests/netns/support/host_sandbox.h"
+#include "tests/netns/support/processes.h"
 #include "tests/support/scoped_env.h"
 
 namespace korvanta::test {
@@ -82,6 +83,48 @@ TEST_F(CliConnectNetns, ConnectsUntilInterruptedAndLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(dir / "home" / "run" / "xray_config.json"));
   // The connection's traffic is in the statistics the next run reads.
   EXPECT_NE(readFile(dir / "home" / "preferences.json").find("server_traffic"), std::string::npos);
+}
+
+// Run as root with no helper, connect runs the service itself; killed with SIGKILL, it
+// leaves its core, device and routes, and the next command of any kind takes them away.
+TEST_F(CliConnectNetns, AKilledConnectIsCleanedUpByTheNextCommand) {
+  HostSandbox sandbox;
+  const auto& dir = sandbox.folder();
+  DevOperator server(dir, "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
+  ASSERT_TRUE(server.ready()) << server.output();
+  const test_support::EnvOverrides env = {
+      {"KORVANTA_HOME", (dir / "home").string()},
+      {"KORVANTA_API_BASE_URL", server.baseUrl},
+      {"KORVANTA_HELPER_SOCKET", (dir / "no-helper.sock").string()},
+  };
+  writeFile(dir / "password", server.password + "\n");
+  const auto login = runCommand(
+      {"/bin/sh", "-c", "'" + kCli + "' login demo --password-stdin < '" + (dir / "password").string() + "'"},
+      std::chrono::seconds(60), env);
+  ASSERT_TRUE(login.succeeded()) << login.describe() << login.out;
+  // The core itself in the core folder: the clean-up ends only the image it recorded.
+  const auto cores = dir / "cores";
+  std::filesystem::create_directories(cores);
+  std::filesystem::create_symlink(standInCore(), cores / "xray");
+
+  const auto network = [&] {
+    return sandbox.ns().run("ip addr show | sed \"s/ tentative//\"; ip route show; ip -6 route show").output;
+  };
+  const std::string before = network();
+  ChildProcess connect({kCli, "connect", "--core-dir", cores.string(), "--resolv-conf",
+                        sandbox.resolvConf().string(), "--probe-host", HostSandbox::kProbeHost},
+                       dir / "connect.log", env);
+  ASSERT_TRUE(eventually([&] { return connect.output().find("隧道已验证") != std::string::npos; }))
+      << connect.output();
+  connect.sendSignal(SIGKILL);
+  ASSERT_TRUE(connect.waitForExit(std::chrono::seconds(10)).has_value());
+  ASSERT_NE(network(), before) << "the killed run left nothing to clean up";
+
+  const auto nodes = runCommand({kCli, "nodes"}, std::chrono::seconds(60), env);
+  EXPECT_TRUE(nodes.succeeded()) << nodes.describe() << nodes.out << nodes.err;
+  EXPECT_NE(nodes.err.find("put back process"), std::string::npos) << nodes.err;
+  EXPECT_EQ(network(), before) << nodes.err;
+  EXPECT_EQ(processesNaming((cores / "xray").string() + " run"), "") << "the orphaned core still runs";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/integration/support/child_process.h"
 #include "tests/netns/support/dev_operator.h"
 #include "tests/netns/support/openvpn_server.h"
+#include "tests/netns/support/processes.h"
 #include "tests/netns/support/vpn_host_harness.h"
 
 namespace korvanta::test {
@@ -75,19 +76,6 @@ class HelperClient {
   std::vector<std::string> states_;
   std::string startReply_ = "none";
 };
-
-// "pid: command line" of every process whose command line holds `text`.
-std::string processesNaming(const std::string& text) {
-  std::string found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string line = readFile(entry.path() / "cmdline");
-    std::replace(line.begin(), line.end(), '\0', ' ');
-    if (line.find(text) != std::string::npos) found += name + ": " + line + "\n";
-  }
-  return found;
-}
 
 class HelperCrashNetns : public ::testing::Test {
  protected:
