@@ -9,5 +9,7 @@ inline constexpr const char* kDefaultHelperSocket = "/run/korvanta/helper.sock";
 inline constexpr const char* kDefaultHelperGroup = "korvanta";
 inline constexpr const char* kDefaultHelperStateFolder = "/var/lib/korvanta";
 inline constexpr const char* kHelperSocketVariable = "KORVANTA_HELPER_SOCKET";
+// The Xray tunnel device: the one the window and korvanta-cli ask for.
+inline constexpr const char* kHelperTunnelDevice = "korvanta";
 
 }  // namespace korvanta

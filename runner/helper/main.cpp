@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   settings.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
   settings.privateFolder = stateDir;
   settings.servesSystemProxy = false;
+  settings.ownDeviceName = kHelperTunnelDevice;
   settings.probeHost = probeHost;
   settings.pingTarget = pingTarget;
   SystemServiceSettings system;

@@ -7,6 +7,7 @@
 #include "runner/net/system_proxy_call.h"
 #include "runner/platform/private_folder.h"
 #include "runner/vpn/openvpn_service.h"
+#include "runner/vpn/xray_config_guard.h"
 #include "runner/vpn/xray_service.h"
 
 namespace korvanta {
@@ -173,6 +174,13 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
       });
 
   const TunOptions options = readTunOptions(arguments);
+  if (!settings_.ownDeviceName.empty() && family == "xray") {
+    if (std::string refused = XrayDeviceRefusal(configuration, options.adapterName, settings_.ownDeviceName);
+        !refused.empty()) {
+      result.error(kStartError, std::move(refused));
+      return;
+    }
+  }
   if (registry.Start(configuration, options)) {
     result.success("started");
     return;

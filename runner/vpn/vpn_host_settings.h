@@ -31,6 +31,10 @@ struct VpnHostSettings {
   // False in the privileged helper: the system proxy belongs to the desktop session of
   // the user who connects, and is switched in that user's own process.
   bool servesSystemProxy = true;
+  // Set in the privileged helper: the only tunnel device an Xray start may name. The
+  // service configures whatever device a request names, so a caller must not be able to
+  // aim it at another one. Empty: any.
+  std::string ownDeviceName;
 };
 
 // Where OpenVPN is looked for: `preferred` when it holds "openvpn", else the system's

@@ -36,4 +36,23 @@ std::vector<std::string> XrayConfigFileReferences(const std::string& configText)
   return found;
 }
 
+std::string XrayDeviceRefusal(const std::string& configText, const std::string& requestedDevice,
+                              const std::string& ownDevice) {
+  const auto refusal = [&](const std::string& named) {
+    return "the VPN service runs its tunnel on its own device '" + ownDevice + "' only, not on " + named;
+  };
+  if (requestedDevice != ownDevice) return refusal("'" + requestedDevice + "'");
+  const Json config = Json::parse(configText, nullptr, false);
+  const auto inbounds = config.is_object() ? config.find("inbounds") : config.end();
+  if (!config.is_object() || inbounds == config.end() || !inbounds->is_array()) return {};
+  for (const Json& inbound : *inbounds) {
+    if (!inbound.is_object() || inbound.value("protocol", Json()) != "tun") continue;
+    const auto settings = inbound.find("settings");
+    const Json name = settings != inbound.end() && settings->is_object() ? settings->value("name", Json()) : Json();
+    if (!name.is_string()) return refusal("the core's default device (a TUN inbound without a name)");
+    if (name.get<std::string>() != ownDevice) return refusal("'" + name.get<std::string>() + "'");
+  }
+  return {};
+}
+
 }  // namespace korvanta

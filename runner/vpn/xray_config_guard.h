@@ -14,4 +14,11 @@ namespace korvanta {
 // empty when there is none (or the text is no JSON, which the core refuses itself).
 std::vector<std::string> XrayConfigFileReferences(const std::string& configText);
 
+// Why a start may not run: the VPN service configures the device a request names (its
+// addresses, routes and DNS), so a caller must not point it at another device. Empty
+// when the tunnel options' device and every TUN inbound of the configuration are
+// `ownDevice`; a TUN inbound without a name would get the core's default and is refused.
+std::string XrayDeviceRefusal(const std::string& configText, const std::string& requestedDevice,
+                              const std::string& ownDevice);
+
 }  // namespace korvanta

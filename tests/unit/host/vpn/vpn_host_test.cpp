@@ -141,6 +141,12 @@ const char* kMissingConfig = "Missing config (neither startVpn nor prepareConfig
 
 std::vector<DispatchCase> dispatchCases() {
   auto none = [](VpnHostSettings&) {};
+  auto ownDevice = [](VpnHostSettings& settings) { settings.ownDeviceName = "korvanta"; };
+  auto withDevice = [](const char* name) {
+    EncodableMap options = startOptions();
+    options["adapterName"] = std::string(name);
+    return options;
+  };
   return {
       {"Permission", none, {{"requestPermission", {}, ok(true)}}},
       {"UnknownMethod", none, {{"connectPlease", map({}), MethodReply::notImplemented()}}},
@@ -235,6 +241,15 @@ std::vector<DispatchCase> dispatchCases() {
        {{"setSystemProxy", {}, err("ARGS", "Missing arguments")},
         {"clearSystemProxy", {}, ok(true)}}},
       {"DetectOutboundInterfaceWithoutNetwork", none, {{"detectOutboundInterface", {}, ok("")}}},
+      // The helper configures only its own device, whatever a caller names.
+      {"StartVpnOnAnotherDeviceIsRefusedByTheHelper",
+       ownDevice,
+       {{"startVpn", map({{"config", "{}"}, {"options", withDevice("eth0")}}),
+         err("START", "the VPN service runs its tunnel on its own device 'korvanta' only, not on 'eth0'")},
+        {"startVpn",
+         map({{"config", R"({"inbounds":[{"protocol":"tun","settings":{"name":"eth0"}}]})"},
+              {"options", startOptions()}}),
+         err("START", "the VPN service runs its tunnel on its own device 'korvanta' only, not on 'eth0'")}}},
   };
 }
 

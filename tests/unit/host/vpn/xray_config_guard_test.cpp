@@ -30,5 +30,29 @@ TEST(XrayConfigGuard, NamesEveryFileAConfigurationWouldOpen) {
   for (const Case& c : cases) EXPECT_EQ(XrayConfigFileReferences(c.config), c.files) << c.config;
 }
 
+TEST(XrayConfigGuard, AllowsOnlyTheServicesOwnDevice) {
+  struct Case {
+    std::string config;
+    std::string requested;
+    std::string refusal;  // empty: allowed
+  };
+  const std::string refused = "the VPN service runs its tunnel on its own device 'korvanta' only, not on ";
+  const std::vector<Case> cases = {
+      {R"({"inbounds":[{"protocol":"tun","settings":{"name":"korvanta","mtu":1500}},{"protocol":"socks"}]})",
+       "korvanta", ""},
+      {R"({"inbounds":[]})", "korvanta", ""},
+      {R"({"inbounds":[{"protocol":"tun","settings":{"name":"korvanta"}}]})", "Korvanta", refused + "'Korvanta'"},
+      {R"({"inbounds":[{"protocol":"tun","settings":{"name":"lo"}}]})", "korvanta", refused + "'lo'"},
+      {R"({"inbounds":[{"protocol":"tun","settings":{}}]})", "korvanta",
+       refused + "the core's default device (a TUN inbound without a name)"},
+      {R"({"inbounds":[{"protocol":"tun","settings":{"name":7}}]})", "korvanta",
+       refused + "the core's default device (a TUN inbound without a name)"},
+      {R"({"inbounds":[{"protocol":"tun","settings":{"name":"korvanta"}},{"protocol":"tun","settings":{"name":"eth0"}}]})",
+       "korvanta", refused + "'eth0'"},
+      {"not json", "korvanta", ""},  // the core refuses it itself
+  };
+  for (const Case& c : cases) EXPECT_EQ(XrayDeviceRefusal(c.config, c.requested, "korvanta"), c.refusal) << c.config;
+}
+
 }  // namespace
 }  // namespace korvanta
