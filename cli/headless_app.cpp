@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "app/core/app_startup.h"
 #include "app/data/repositories/selected_server.h"
@@ -14,7 +13,7 @@
 #include "app/vpn/channel_call.h"
 #include "app/vpn/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
-#include "runner/helper/helper_client.h"
+#include "runner/helper/vpn_service_link.h"
 #include "runner/platform/os_services.h"
 #include "runner/vpn/local_vpn_host.h"
 
@@ -48,7 +47,7 @@ HeadlessApp::~HeadlessApp() {
   // The store is open only when start() got as far as the container.
   const bool storeOpen = container_ != nullptr;
   container_.reset();
-  host_.reset();
+  vpn_.reset();
   if (storeOpen) app::LocalStorage::instance().flush();
 }
 
@@ -61,33 +60,32 @@ QCoro::Task<void> HeadlessApp::start() {
 
   BinaryMessenger* channels = ends_.app.get();
   if (options_.withHost) {
-    // The helper serves the VPN channels when it runs; only root runs the service here.
-    const std::string socket = HelperSocketPath();
-    SysStatus unreachable;
-    helper_ = ConnectHelper(socket, appRunner_, unreachable);
-    if (helper_) {
-      channels = helper_.get();
-      // A caller the helper does not serve learns it from its first answer.
-      MethodChannel vpn(*helper_, VpnHost::kMethodChannel);
-      app::MethodCallAwaiter askStatus{vpn, "getStatus", {}, {}};
-      const MethodReply status = co_await askStatus;
-      if (status.isError()) throw std::runtime_error(status.errorMessage);
-    } else if (::geteuid() != 0) {
-      throw std::runtime_error(HelperMissingText(socket, unreachable));
+    VpnServiceLinkOptions link;
+    link.host.coreDir = options_.coreDir;
+    link.host.probeHost = startup.providers.vpn.probe.host;
+    link.host.resolvConf = options_.resolvConf;
+    vpn_ = std::make_unique<VpnServiceLink>(ends_, appRunner_, hostRunner_, std::move(link));
+    channels = &vpn_->messenger();
+    switch (vpn_->mode()) {
+      case VpnServiceLink::Mode::unavailable:
+        throw std::runtime_error(vpn_->unavailableText());
+      case VpnServiceLink::Mode::helper: {
+        // A caller the helper does not serve learns it from its first answer.
+        MethodChannel vpn(*channels, VpnHost::kMethodChannel);
+        app::MethodCallAwaiter askStatus{vpn, "getStatus", {}, {}};
+        const MethodReply status = co_await askStatus;
+        if (status.isError()) throw std::runtime_error(status.errorMessage);
+        break;
+      }
+      case VpnServiceLink::Mode::inProcess:
+        // The probe's "system DNS" is the resolver file the service switches.
+        startup.providers.vpn.probe.resolver = app::platformHostResolver(
+            std::shared_ptr<NameResolver>(createSystemNameResolver(options_.resolvConf)));
+        break;
     }
   }
-  if (options_.withHost && !helper_) {
-    LocalVpnHostOptions host;
-    host.coreDir = options_.coreDir;
-    host.probeHost = startup.providers.vpn.probe.host;
-    host.resolvConf = options_.resolvConf;
-    host_ = std::make_unique<LocalVpnHost>(hostRunner_, host);
-    // The probe's "system DNS" is the resolver file the service switches.
-    startup.providers.vpn.probe.resolver = app::platformHostResolver(
-        std::shared_ptr<NameResolver>(createSystemNameResolver(options_.resolvConf)));
-    host_->RegisterVpnChannels(*ends_.host);
-  }
-  container_ = co_await app::startApp(*channels, std::move(startup));
+  auto starting = app::startApp(*channels, std::move(startup));
+  container_ = co_await std::move(starting);
 }
 
 std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,

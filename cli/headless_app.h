@@ -1,8 +1,8 @@
 #pragma once
 // The app module without a window: the local store, the provider container and, for
 // `connect`, the VPN service: the privileged helper's when its socket answers, else (as
-// root) the host's in the same process. Both channel ends run on this
-// thread's Qt event loop, as the window thread would.
+// root) the host's in the same process (VpnServiceLink decides). Both channel ends run on
+// this thread's Qt event loop, as the window thread would.
 #include <QCoroTask>
 #include <filesystem>
 #include <functional>
@@ -12,10 +12,9 @@
 
 #include "app/core/provider_container.h"
 #include "channel/in_process_messenger.h"
-#include "channel/stream_messenger.h"
 
 namespace korvanta {
-class LocalVpnHost;
+class VpnServiceLink;
 }  // namespace korvanta
 
 namespace korvanta::cli {
@@ -55,8 +54,7 @@ class HeadlessApp {
   std::shared_ptr<TaskRunner> appRunner_;
   std::shared_ptr<TaskRunner> hostRunner_;
   InProcessMessenger::Pair ends_;
-  std::unique_ptr<LocalVpnHost> host_;
-  std::unique_ptr<StreamMessenger> helper_;  // the helper's socket, when it answers
+  std::unique_ptr<VpnServiceLink> vpn_;
   std::unique_ptr<app::ProviderContainer> container_;
 };
 

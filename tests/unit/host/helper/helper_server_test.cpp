@@ -11,66 +11,16 @@
 
 #include "channel/event_channel.h"
 #include "channel/method_channel.h"
-#include "runner/helper/client_hub.h"
-#include "runner/helper/event_loop.h"
 #include "runner/helper/helper_client.h"
 #include "runner/vpn/vpn_event_poster.h"
-#include "runner/vpn/vpn_host.h"
-#include "tests/support/temp_dir.h"
-#include "tests/unit/host/vpn/vpn_test_support.h"
+#include "tests/unit/host/helper/helper_fixture.h"
 
 namespace korvanta {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool pumpUntil(QueuedTaskRunner& runner, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    runner.runUntilIdle();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// The helper: a VPN host on the fake OS layer, its event thread, the hub and the server.
-struct Helper {
-  Helper() {
-    settings.privateFolder = temp.path() / "state";
-    settings.servesSystemProxy = false;
-    host = std::make_unique<VpnHost>(os, events, settings);
-    host->RegisterVpnChannels(hub);
-    HelperAccess access;
-    access.groupId = static_cast<std::uint32_t>(::getgid());
-    server = std::make_unique<HelperServer>(hub, events, access,
-                                            [this](const std::string& line) {
-                                              std::lock_guard lock(logMutex);
-                                              log.push_back(line);
-                                            });
-    std::string error;
-    EXPECT_TRUE(server->listen(socket(), error)) << error;
-    thread = std::thread([this] { events->run(); });
-  }
-  ~Helper() {
-    server.reset();
-    events->quit();
-    thread.join();
-    host.reset();
-  }
-  std::string socket() const { return (temp.path() / "helper.sock").string(); }
-
-  test_support::TempDir temp{"korvanta-helper-"};
-  vpn_test::FakeOs os;
-  VpnHostSettings settings;
-  std::shared_ptr<EventLoop> events = std::make_shared<EventLoop>();
-  ClientHub hub{VpnHost::kEventChannel};
-  std::unique_ptr<VpnHost> host;
-  std::unique_ptr<HelperServer> server;
-  std::thread thread;
-  std::mutex logMutex;
-  std::vector<std::string> log;
-};
+using helper_test::Helper;
+using helper_test::pumpUntil;
 
 // One user process: its messenger to the helper and the two VPN channels over it.
 struct Client {

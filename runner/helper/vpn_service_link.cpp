@@ -1,0 +1,77 @@
+#include "runner/helper/vpn_service_link.h"
+
+#include <unistd.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "runner/helper/helper_client.h"
+#include "runner/net/system_proxy_call.h"
+#include "runner/platform/os_services.h"
+#include "runner/platform/private_folder.h"
+
+namespace korvanta {
+
+VpnServiceLink::VpnServiceLink(InProcessMessenger::Pair& ends, std::shared_ptr<TaskRunner> appRunner,
+                               std::shared_ptr<TaskRunner> hostRunner, VpnServiceLinkOptions options)
+    : helperSocket_(options.helperSocket.empty() ? HelperSocketPath() : options.helperSocket),
+      channels_(*ends.app) {
+  const std::filesystem::path privateFolder =
+      options.host.privateFolder.empty() ? PrivateFolderForUser() : options.host.privateFolder;
+  SysStatus unreachable;
+  helper_ = ConnectHelper(helperSocket_, std::move(appRunner), unreachable);
+  if (helper_) {
+    mode_ = Mode::helper;
+    useHelper(ends, privateFolder);
+  } else if (options.mayRunService.value_or(::geteuid() == 0)) {
+    mode_ = Mode::inProcess;
+    host_ = std::make_unique<LocalVpnHost>(std::move(hostRunner), std::move(options.host));
+    host_->RegisterVpnChannels(*ends.host);
+  } else {
+    mode_ = Mode::unavailable;
+    unavailableText_ = HelperMissingText(helperSocket_, unreachable);
+    // No helper, so no tunnel of this user's can still use a proxy an earlier run set.
+    serveProxyHere(ends, privateFolder, UserProxyService::Leftover::restore,
+                   refuseCalls(unavailableText_));
+  }
+}
+
+UserProxyService::CallHandler VpnServiceLink::refuseCalls(std::string why) {
+  return [why = std::move(why)](const MethodCall&, const MethodResult& result) {
+    result.error(kUnavailableError, why);
+  };
+}
+
+VpnServiceLink::~VpnServiceLink() {
+  host_.reset();
+  proxyService_.reset();
+  desktopProxy_.reset();
+  split_.reset();
+  helper_.reset();
+}
+
+void VpnServiceLink::useHelper(InProcessMessenger::Pair& ends, const std::filesystem::path& privateFolder) {
+  // The helper's tunnel may have been started by this user's korvanta-cli or an earlier
+  // window, with the proxy switched: its backup is taken over, not put back.
+  serveProxyHere(ends, privateFolder, UserProxyService::Leftover::adopt, nullptr);
+  split_ = std::make_unique<MethodSplitMessenger>(
+      *helper_, *ends.app, VpnHost::kMethodChannel,
+      std::set<std::string, std::less<>>{std::string(kSetSystemProxyMethod),
+                                         std::string(kClearSystemProxyMethod)});
+  channels_.route(VpnHost::kMethodChannel, *split_);
+  channels_.route(VpnHost::kEventChannel, *helper_);
+}
+
+void VpnServiceLink::serveProxyHere(InProcessMessenger::Pair& ends,
+                                    const std::filesystem::path& privateFolder,
+                                    UserProxyService::Leftover leftover,
+                                    UserProxyService::CallHandler otherCalls) {
+  if (const SysStatus folder = EnsurePrivateFolder(privateFolder); !folder.ok())
+    throw std::runtime_error("private folder: " + folder.message);
+  desktopProxy_ = createDesktopProxySettings();
+  proxyService_ = std::make_unique<UserProxyService>(
+      *desktopProxy_, privateFolder / VpnHost::kProxyBackupFileName, leftover, std::move(otherCalls));
+  proxyService_->Register(*ends.host);
+}
+
+}  // namespace korvanta

@@ -1,0 +1,111 @@
+// Where the user's process finds the VPN service: the helper's channels with the system
+// proxy switched here on the user's own desktop settings (KDE's, in a temporary
+// configuration folder), or, with neither helper nor root, an error that says why for
+// every call but the proxy's.
+#include "runner/helper/vpn_service_link.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel/event_channel.h"
+#include "channel/method_channel.h"
+#include "runner/vpn/vpn_event_poster.h"
+#include "tests/support/scoped_env.h"
+#include "tests/unit/host/helper/helper_fixture.h"
+
+namespace korvanta {
+namespace {
+
+using helper_test::Helper;
+namespace fs = std::filesystem;
+
+const EncodableMap kLocalInbounds{{"socksHost", "127.0.0.1"}, {"socksPort", 10808},
+                                  {"httpHost", "127.0.0.1"}, {"httpPort", 10809}};
+// A backup an earlier run left: the user had no proxy.
+constexpr const char* kLeftoverBackup = "korvanta-proxy-backup 1\n0\n";
+
+class VpnServiceLinkTest : public ::testing::Test {
+ protected:
+  VpnServiceLinkTest() {
+    env.set("XDG_CURRENT_DESKTOP", "KDE");
+    env.set("XDG_CONFIG_HOME", (dir / "config").string());
+    fs::create_directories(privateFolder);
+    test_support::writeFile(backupFile, kLeftoverBackup);
+  }
+
+  VpnServiceLink& link(const std::string& helperSocket) {
+    VpnServiceLinkOptions options;
+    options.helperSocket = helperSocket;
+    options.host.privateFolder = privateFolder;
+    options.mayRunService = false;
+    link_.emplace(ends, appRunner, hostRunner, std::move(options));
+    methods.emplace(link_->messenger(), VpnHost::kMethodChannel);
+    return *link_;
+  }
+
+  MethodReply call(const std::string& method, const EncodableValue& arguments = {}) {
+    std::optional<MethodReply> reply;
+    methods->invokeMethod(method, arguments, [&](const MethodReply& r) { reply = r; });
+    EXPECT_TRUE(helper_test::pumpUntil(*appRunner, [&] {
+      hostRunner->runUntilIdle();
+      return reply.has_value();
+    })) << method << " was not answered";
+    return reply.value_or(MethodReply::notImplemented());
+  }
+
+  std::string kioslaverc() const { return test_support::readFile(dir / "config" / "kioslaverc"); }
+
+  test::ScopedEnv env;
+  test_support::TempDir dir{"korvanta-link-"};
+  fs::path privateFolder = dir / "private";
+  fs::path backupFile = privateFolder / VpnHost::kProxyBackupFileName;
+  std::shared_ptr<QueuedTaskRunner> appRunner = std::make_shared<QueuedTaskRunner>();
+  std::shared_ptr<QueuedTaskRunner> hostRunner = std::make_shared<QueuedTaskRunner>();
+  InProcessMessenger::Pair ends = InProcessMessenger::createPair(appRunner, hostRunner);
+  std::optional<VpnServiceLink> link_;
+  std::optional<MethodChannel> methods;
+};
+
+TEST_F(VpnServiceLinkTest, TheHelperServesTheVpnAndThisProcessTheUsersProxy) {
+  Helper helper;
+  ASSERT_EQ(link(helper.socket()).mode(), VpnServiceLink::Mode::helper);
+  EXPECT_TRUE(fs::exists(backupFile)) << "the leftover is adopted: the helper's tunnel may be up";
+
+  EXPECT_EQ(call("getStatus"), MethodReply::success("disconnected"));
+  std::vector<EncodableValue> events;
+  EventChannel stream(link_->messenger(), VpnHost::kEventChannel);
+  stream.listen({}, {[&](const EncodableValue& event) { events.push_back(event); }, {}, {}});
+  ASSERT_TRUE(helper_test::pumpUntil(*appRunner, [&] { return helper.hub.clientCount() == 1; }));
+  ASSERT_EQ(call("getStatus"), MethodReply::success("disconnected"));  // the listen is in
+  helper.host->PostVpnEvent(MakeStateEvent("connected", ""));
+  EXPECT_TRUE(helper_test::pumpUntil(*appRunner, [&] { return events.size() == 1; }));
+
+  EXPECT_EQ(call("setSystemProxy", kLocalInbounds), MethodReply::success(true));
+  EXPECT_NE(kioslaverc().find("10808"), std::string::npos) << kioslaverc();
+  EXPECT_EQ(helper.os.proxySettings.applyCalls, 0);
+  EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
+  EXPECT_EQ(kioslaverc().find("10808"), std::string::npos) << kioslaverc();
+  EXPECT_FALSE(fs::exists(backupFile));
+}
+
+TEST_F(VpnServiceLinkTest, WithoutHelperOrRootEveryCallButTheProxysSaysWhy) {
+  const std::string socket = (dir / "nobody-here.sock").string();
+  VpnServiceLink& unavailable = link(socket);
+  ASSERT_EQ(unavailable.mode(), VpnServiceLink::Mode::unavailable);
+  EXPECT_FALSE(fs::exists(backupFile)) << "no helper, so no tunnel: the leftover is put back";
+  const std::string& why = unavailable.unavailableText();
+  EXPECT_NE(why.find(socket), std::string::npos) << why;
+  EXPECT_NE(why.find("sudo systemctl start korvanta-helper"), std::string::npos) << why;
+
+  for (const char* method : {"requestPermission", "startVpn", "getStatus"}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(call(method), MethodReply::error(VpnServiceLink::kUnavailableError, why));
+  }
+  EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
+}
+
+}  // namespace
+}  // namespace korvanta
