@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz frame_reader_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz frame_reader_fuzz helper_request_fuzz)
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
@@ -30,6 +30,11 @@ done < "$seed_parse/sample-plain"
 seed_ovpn="$out/corpus/openvpn_filter_fuzz"
 mkdir -p "$seed_ovpn"
 cp bench/fuzz/seeds/openvpn/* "$seed_ovpn/"
+
+# Seeds for the helper's request checks: the configuration the app sends, and a hostile one.
+seed_request="$out/corpus/helper_request_fuzz"
+mkdir -p "$seed_request"
+cp bench/fuzz/seeds/helper_request/* "$seed_request/"
 
 pids=()
 for t in "${targets[@]}"; do
