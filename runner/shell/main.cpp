@@ -1,7 +1,7 @@
 // The Korvanta program: the main window with the app's screens and the tray icon. The VPN
-// service is the privileged helper's when its socket answers, else (as root, or to say
-// why connecting fails) the host's in this process. A second start brings the running
-// window to the front.
+// service is the privileged helper's when its socket answers, else (as root) the host's
+// in this process; without either the window says why once it opens. A second start
+// brings the running window to the front.
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -10,7 +10,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoroTask>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/core/app_startup.h"
 #include "app/core/provider_container.h"
@@ -18,10 +17,8 @@
 #include "app/vpn/qt_task_runner.h"
 #include "app_context.h"
 #include "channel/in_process_messenger.h"
-#include "channel/routing_messenger.h"
-#include "channel/stream_messenger.h"
 #include "host_window.h"
-#include "runner/helper/helper_client.h"
+#include "runner/helper/vpn_service_link.h"
 #include "runner/platform/private_folder.h"
 #include "runner/vpn/local_vpn_host.h"
 #include "single_instance.h"
@@ -39,10 +36,9 @@ struct Program {
   std::shared_ptr<TaskRunner> appRunner = std::make_shared<app::QtTaskRunner>();
   std::shared_ptr<TaskRunner> hostRunner = std::make_shared<app::QtTaskRunner>();
   InProcessMessenger::Pair ends = InProcessMessenger::createPair(appRunner, hostRunner);
-  // The app's one messenger: the tray in this process, the VPN channels wherever they are.
-  RoutingMessenger channels{*ends.app};
-  std::unique_ptr<StreamMessenger> helper;
-  std::unique_ptr<LocalVpnHost> host;
+  // The app's one messenger comes from here: the tray in this process, the VPN channels
+  // wherever they are served.
+  std::unique_ptr<VpnServiceLink> vpn;
   std::unique_ptr<shell::HostWindow> window;
   std::unique_ptr<shell::TrayChannel> tray;
   std::unique_ptr<app::ProviderContainer> container;
@@ -57,8 +53,7 @@ struct Program {
     container.reset();
     // Last: stops both backends and puts back what they changed. A helper's connection
     // is the helper's: it stays.
-    helper.reset();
-    host.reset();
+    vpn.reset();
     app::LocalStorage::instance().flush();
   }
 };
@@ -82,6 +77,7 @@ void reportFirstFrame(QQuickWindow& window) {
 void showWindow(Program* program) {
   program->container->bindAppListeners();
   program->context = std::make_unique<app::AppContext>(*program->container);
+  program->context->setStartupNotice(QString::fromStdString(program->vpn->unavailableText()));
   if (!program->window->open()) return fail("the window could not be created");
   program->trayBinding =
       std::make_unique<app::TrayBinding>(*program->window->window(), *program->context);
@@ -92,7 +88,7 @@ QCoro::Task<void> startUi(Program* program) {
   // Named locals: g++ 12 cannot build default arguments inside a co_await expression.
   app::AppStartupOptions options;
   try {
-    auto starting = app::startApp(program->channels, std::move(options));
+    auto starting = app::startApp(program->vpn->messenger(), std::move(options));
     program->container = co_await std::move(starting);
   } catch (const std::exception& e) {
     fail(e.what());
@@ -136,24 +132,17 @@ int main(int argc, char** argv) {
   if (!instance.claim()) return 0;  // the running window comes to the front instead
 
   Program program;
-  const std::string helperSocket = HelperSocketPath();
-  SysStatus helperError;
-  program.helper = ConnectHelper(helperSocket, program.appRunner, helperError);
-  if (program.helper) {
-    program.channels.route(VpnHost::kMethodChannel, *program.helper);
-    program.channels.route(VpnHost::kEventChannel, *program.helper);
-    std::cerr << "Korvanta: using the VPN service at " << helperSocket << "\n";
-  } else {
-    if (::geteuid() != 0) std::cerr << "Korvanta: " << HelperMissingText(helperSocket, helperError) << "\n";
-    try {
-      program.host = std::make_unique<LocalVpnHost>(program.hostRunner, LocalVpnHostOptions{});
-    } catch (const std::exception& e) {
-      std::cerr << "Korvanta: " << e.what() << "\n";
-      return 1;
-    }
-    // The VPN channels before the UI loads.
-    program.host->RegisterVpnChannels(*program.ends.host);
+  // The VPN channels before the UI loads.
+  try {
+    program.vpn = std::make_unique<VpnServiceLink>(program.ends, program.appRunner, program.hostRunner);
+  } catch (const std::exception& e) {
+    std::cerr << "Korvanta: " << e.what() << "\n";
+    return 1;
   }
+  if (program.vpn->mode() == VpnServiceLink::Mode::helper)
+    std::cerr << "Korvanta: using the VPN service at " << program.vpn->helperSocket() << "\n";
+  if (program.vpn->mode() == VpnServiceLink::Mode::unavailable)
+    std::cerr << "Korvanta: " << program.vpn->unavailableText() << "\n";
   program.window = std::make_unique<shell::HostWindow>();
   shell::TrayChannelOptions trayOptions;
   shell::HostWindow* window = program.window.get();

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Korvanta
 
 // A modal question with a cancel and a confirm button; `accepted()` only on confirm.
+// Without a cancelText it is a notice with the one button. The text is plain text.
 // objectNames: the dialog's own, plus <objectName>-confirm and <objectName>-cancel.
 Dialog {
     id: dialog
@@ -40,12 +41,14 @@ Dialog {
             // height then never waits on the dialog's own layout.
             width: dialog.width - dialog.leftPadding - dialog.rightPadding
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             color: App.theme.onSurfaceVariant
         }
     }
     footer: DialogButtonBox {
         Button {
             objectName: dialog.objectName + "-cancel"
+            visible: dialog.cancelText !== ""
             text: dialog.cancelText
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

@@ -66,6 +66,7 @@ PageScaffold {
                         Label {
                             objectName: "homeStatusTitle"
                             text: vm.statusTitle
+                            textFormat: Text.PlainText
                             font.pixelSize: 16
                             font.weight: Font.Medium
                             wrapMode: Text.Wrap
@@ -90,6 +91,7 @@ PageScaffold {
                         objectName: "homeError"
                         visible: text !== ""
                         text: vm.errorText
+                        textFormat: Text.PlainText
                         color: App.theme.error
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true

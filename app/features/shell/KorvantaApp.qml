@@ -27,6 +27,16 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    ConfirmDialog {
+        id: startupNotice
+        objectName: "startupNoticeDialog"
+        title: "无法连接 VPN 服务"
+        text: App.startupNotice
+        cancelText: ""
+        confirmText: "知道了"
+    }
+    Component.onCompleted: if (App.startupNotice !== "") startupNotice.open()
+
     SnackBarHost {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

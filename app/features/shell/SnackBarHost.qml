@@ -23,6 +23,7 @@ Rectangle {
         Label {
             objectName: "snackBarText"
             text: App.snackBar.text
+            textFormat: Text.PlainText
             color: App.theme.dark ? "#313033" : "#F4EFF4"
             wrapMode: Text.Wrap
             Layout.fillWidth: true

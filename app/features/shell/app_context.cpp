@@ -62,6 +62,12 @@ void AppContext::showOutcome(const ConnectOutcome& outcome) {
   if (outcome.route) openRoute(QString::fromStdString(*outcome.route), outcome.pushRoute);
 }
 
+void AppContext::setStartupNotice(const QString& text) {
+  if (text == startupNotice_) return;
+  startupNotice_ = text;
+  emit startupNoticeChanged();
+}
+
 void AppContext::copyText(const QString& text) {
   if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }

@@ -29,6 +29,7 @@ class AppContext : public QObject {
   Q_PROPERTY(korvanta::app::SnackBar* snackBar READ snackBar CONSTANT)
   Q_PROPERTY(QString apiBaseUrl READ apiBaseUrl CONSTANT)
   Q_PROPERTY(QString version READ version CONSTANT)
+  Q_PROPERTY(QString startupNotice READ startupNotice NOTIFY startupNoticeChanged)
 
  public:
   static constexpr const char* kVersion = "1.2.0";
@@ -48,6 +49,10 @@ class AppContext : public QObject {
   SnackBar* snackBar() { return &snackBar_; }
   QString apiBaseUrl() const;
   QString version() const { return kVersion; }
+  // What the window tells the user once when it opens (why connecting cannot work);
+  // empty for nothing. Plain text: it may carry paths and system messages.
+  QString startupNotice() const { return startupNotice_; }
+  void setStartupNotice(const QString& text);
 
   // Opens a screen by location: on top of the current one (`push`) or in its place.
   Q_INVOKABLE void openRoute(const QString& location, bool push = false);
@@ -59,11 +64,15 @@ class AppContext : public QObject {
   Q_INVOKABLE QColor alpha(const QColor& color, double alpha) const;
   Q_INVOKABLE QString clipboardText() const;
 
+ signals:
+  void startupNoticeChanged();
+
  private:
   ProviderContainer& container_;
   AppRouter router_;
   AppTheme theme_;
   SnackBar snackBar_;
+  QString startupNotice_;
 };
 
 }  // namespace korvanta::app

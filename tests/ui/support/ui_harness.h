@@ -52,6 +52,8 @@ struct UiOptions {
   std::string nodeLinks = kTestNodeLinks;
   // Time-outs of the API client; short ones make a silent server fail fast.
   app::ApiTimeouts apiTimeouts{};
+  // What the window tells the user once it opens, as the program gives it.
+  std::string startupNotice;
 };
 
 // Drives the app's window over a provider container of the caller's: loads the QML root,
@@ -61,9 +63,11 @@ class WindowDriver {
   ~WindowDriver() { close(); }
 
   // Loads the window for `container` (which must outlive the window) at this size.
-  void open(app::ProviderContainer& container, int width, int height) {
+  void open(app::ProviderContainer& container, int width, int height,
+            const std::string& startupNotice = {}) {
     app::ProviderContainer::setGlobal(&container);
     context = std::make_unique<app::AppContext>(container);
+    context->setStartupNotice(QString::fromStdString(startupNotice));
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath("qrc:/");
     engine->load(QUrl("qrc:/Korvanta/shell/KorvantaApp.qml"));
@@ -201,7 +205,7 @@ class UiHarness : public WindowDriver {
     makeContainer();
     container->settings().setTheme(options_.theme);
     if (options_.signedIn) signIn();
-    open(*container, options_.width, options_.height);
+    open(*container, options_.width, options_.height, options_.startupNotice);
   }
 
   ~UiHarness() { unload(); }
