@@ -5,19 +5,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "runner/platform/device_name.h"
+
 namespace korvanta {
 
 namespace {
 
 constexpr const char* kAdapterHint = "(is /dev/net/tun available to xray?)";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -292,7 +286,7 @@ bool TunNetwork::ResolveAdapter(const std::string& name) {
   }
   std::string seen;
   for (const NetLink& link : list.links) {
-    if (equalsIgnoringCase(link.name, name)) {
+    if (SameDeviceName(link.name, name)) {
       interfaceIndex_ = link.index;
       return true;
     }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "runner/platform/device_name.h"
 #include "runner/platform/private_folder.h"
 #include "runner/vpn/core_check.h"
 #include "runner/vpn/core_files.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr std::string_view kNotFound = "not found";
 // What Start keeps of the output of a core that exited during its first seconds.
 constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 std::string exitCodeText(const std::optional<int>& code) {
   return code ? std::to_string(static_cast<unsigned>(*code)) : std::string("unknown");
@@ -188,7 +182,7 @@ bool XrayService::tunnelDeviceReady(const TunOptions& options) {
   const LinkList list = os_.network().listLinks();
   if (!list.status.ok()) return false;
   const auto link = std::find_if(list.links.begin(), list.links.end(), [&](const NetLink& l) {
-    return l.up && sameNameIgnoringCase(l.name, options.adapterName);
+    return l.up && SameDeviceName(l.name, options.adapterName);
   });
   if (link == list.links.end()) return false;
   const auto carries = [&](const std::string& text) {

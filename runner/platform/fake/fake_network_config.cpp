@@ -9,14 +9,6 @@ namespace korvanta {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // True when the first `prefix` bits of both addresses agree.
 bool samePrefix(const IpAddress& a, const IpAddress& b, int prefix) {
   if (a.family != b.family) return false;
@@ -87,7 +79,7 @@ const NetLink* FakeNetworkConfig::findLink(std::uint32_t index) const {
 
 NetLink* FakeNetworkConfig::findLink(std::string_view name) {
   auto it = std::find_if(links_.begin(), links_.end(),
-                         [name](const NetLink& link) { return equalsIgnoringCase(link.name, name); });
+                         [name](const NetLink& link) { return link.name == name; });
   return it == links_.end() ? nullptr : &*it;
 }
 

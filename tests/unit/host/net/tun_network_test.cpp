@@ -29,7 +29,7 @@ class TunNetworkTest : public ::testing::Test {
     net_.findLink(eth_)->addresses.push_back({IpAddress::v4(192, 168, 1, 20), 24});
     uplinkRoute_ = FakeNetworkConfig::defaultRouteV4(eth_, IpAddress::v4(192, 168, 1, 1), 100);
     net_.insertRoute(uplinkRoute_);
-    tun_ = net_.createLink("Korvanta", "tun");
+    tun_ = net_.createLink("korvanta", "tun");
   }
 
   TunNetwork makeTun(std::vector<std::string>* log = nullptr) {
@@ -122,11 +122,19 @@ TEST_F(TunNetworkTest, DefaultRouteGoesThroughTheDerivedGatewayOrStraightOntoThe
   }
 }
 
-TEST_F(TunNetworkTest, AdapterNameIsMatchedIgnoringCase) {
-  net_.findLink(tun_)->name = "KorVanta0";
+// Linux device names are exact: OpenVPN's persistent "Korvanta" is not Xray's "korvanta".
+TEST_F(TunNetworkTest, AdapterNameIsMatchedExactly) {
+  const std::uint32_t openVpnDevice = net_.createLink("Korvanta", "tun");
   TunNetwork tun = makeTun();
-  EXPECT_TRUE(tun.Install("korvanta0", "172.19.0.1", 30, "", 0, {}));
+  EXPECT_TRUE(tun.Install("korvanta", "172.19.0.1", 30, "", 0, {}));
   EXPECT_EQ(tun.interfaceIndex(), tun_);
+  EXPECT_THAT(net_.findLink(openVpnDevice)->addresses, IsEmpty());
+  tun.Uninstall();
+
+  net_.removeLink(tun_);
+  TunNetwork other = makeTun();
+  EXPECT_FALSE(other.Install("korvanta", "172.19.0.1", 30, "", 0, {}));
+  EXPECT_THAT(net_.findLink(openVpnDevice)->addresses, IsEmpty());
 }
 
 TEST_F(TunNetworkTest, MissingAdapterFailsAtOnceNamingTheAdaptersSeen) {
