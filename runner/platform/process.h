@@ -75,8 +75,9 @@ class ProcessLauncher {
 };
 
 // Runs a child to completion and returns everything it printed (at most `limit` bytes
-// are kept); absent when it could not be started or printed nothing. Waits up to
-// `waitMs` for it to end after its output closes, then terminates it.
+// are kept); absent when it could not be started or printed nothing. The whole run is
+// bounded by `waitMs`: a child still running then (silent, or still printing) is
+// terminated and what it printed so far is returned.
 std::optional<std::string> RunCapture(ProcessLauncher& launcher, const ProcessSpec& spec,
                                       std::uint32_t waitMs = 5000,
                                       std::size_t limit = 4 * 1024 * 1024);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 
 #include "runner/platform/process.h"
 
@@ -26,8 +28,16 @@ std::optional<std::string> RunCapture(ProcessLauncher& launcher, const ProcessSp
     // Past the limit the pipe is still drained so that the child never blocks on it.
     if (output.size() < limit) output.append(chunk.data(), std::min(bytes, limit - output.size()));
   };
+  // One deadline for the whole run: a child that stays alive without a word, or keeps
+  // talking, must not hold its caller.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  const auto left = [&] {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(rest.count(), 0));
+  };
   for (;;) {
-    const OutputRead read = child->readOutput(chunk.data(), chunk.size(), kReadPollMs);
+    if (left() == 0) break;
+    const OutputRead read = child->readOutput(chunk.data(), chunk.size(), std::min(kReadPollMs, left()));
     if (read.status == ReadStatus::Data) {
       keep(read.bytes);
     } else if (read.status == ReadStatus::Timeout) {
@@ -43,7 +53,7 @@ std::optional<std::string> RunCapture(ProcessLauncher& launcher, const ProcessSp
   }
   child->closeOutput();
 
-  if (!child->waitForExit(waitMs)) child->terminate(kTerminateGraceMs);
+  if (!child->waitForExit(left())) child->terminate(kTerminateGraceMs);
   if (output.empty()) return std::nullopt;
   return output;
 }

@@ -55,5 +55,19 @@ TEST(RunCaptureTest, ReturnsWhenTheChildEndsThoughItsBackgroundJobHoldsTheOutput
   ::kill(-std::stoi(*out), SIGKILL);  // the background sleep, still in the child's group
 }
 
+// The whole run has one deadline: a child that holds its output open and never ends,
+// silent or still talking, is terminated and what it printed so far comes back.
+TEST(RunCaptureTest, EndsAChildThatOutlivesTheDeadlineWithItsOutputOpen) {
+  LinuxProcessLauncher launcher;
+  for (const char* script : {"echo $$; exec sleep 30", "echo $$; while :; do echo more; sleep 0.01; done"}) {
+    SCOPED_TRACE(script);
+    const auto out = RunCapture(launcher, shell(script), 300);
+    ASSERT_TRUE(out);
+    const pid_t pid = std::stoi(*out);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
+}
+
 }  // namespace
 }  // namespace korvanta
