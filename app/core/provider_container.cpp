@@ -134,7 +134,16 @@ ReferralRewardsNotifier& ProviderContainer::referralRewards() {
 
 VpnManager& ProviderContainer::vpnManager() {
   return lazy(vpnManager_, [&] {
-    auto manager = std::make_unique<VpnManager>(messenger_, settings_.vpn);
+    VpnManagerSettings vpn = settings_.vpn;
+    // A connection another client made names its node by id only.
+    if (!vpn.nodeName) {
+      vpn.nodeName = [this](const std::string& serverId) -> std::optional<std::string> {
+        for (const ServerNode& node : serverList().state())
+          if (node.id == serverId) return node.remark;
+        return std::nullopt;
+      };
+    }
+    auto manager = std::make_unique<VpnManager>(messenger_, std::move(vpn));
     manager->init();
     return manager;
   });

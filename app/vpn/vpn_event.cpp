@@ -55,7 +55,8 @@ VpnEvent readVpnEvent(const EncodableValue& event) {
   const std::optional<std::string> type = optionalString(event, "type");
   if (type == "state") {
     return VpnStateEvent{optionalString(event, "status").value_or("disconnected"),
-                         optionalString(event, "error")};
+                         optionalString(event, "error"), optionalString(event, "family"),
+                         optionalString(event, "serverId")};
   }
   if (type == "traffic") return readTraffic(event);
   if (type == "log") return VpnLogEvent{optionalString(event, "line").value_or("")};

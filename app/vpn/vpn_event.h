@@ -13,6 +13,10 @@ namespace korvanta::app {
 struct VpnStateEvent {
   std::string status;  // "disconnected" when the event names none
   std::optional<std::string> error;
+  // The run the state belongs to, as the host names it for a start: its backend family
+  // ("xray", "openvpn") and the app's id of the node.
+  std::optional<std::string> family;
+  std::optional<std::string> serverId;
 };
 
 struct VpnLogEvent {

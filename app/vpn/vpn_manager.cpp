@@ -10,7 +10,6 @@
 #include "app/vpn/channel_values.h"
 #include "app/vpn/connect_slots.h"
 #include "app/vpn/credential_mask.h"
-#include "app/vpn/vpn_event.h"
 
 namespace korvanta::app {
 
@@ -47,6 +46,18 @@ std::string errorText(const MethodReply& reply) {
   if (reply.isError()) return "PlatformException(" + reply.errorCode + ", " + reply.errorMessage + ")";
   return "not implemented";
 }
+
+// Counts one of the manager's own sequences for as long as it runs, however it ends.
+class OwnSequence {
+ public:
+  explicit OwnSequence(int& running) : running_(running) { ++running_; }
+  ~OwnSequence() { --running_; }
+  OwnSequence(const OwnSequence&) = delete;
+  OwnSequence& operator=(const OwnSequence&) = delete;
+
+ private:
+  int& running_;
+};
 
 QCoro::Task<void> runDiagnostics(std::shared_ptr<DiagLog> diag, std::string node,
                                  std::string outcome, std::optional<std::string> family) {
@@ -124,11 +135,7 @@ void VpnManager::removeListener(int id) { listeners_.erase(id); }
 void VpnManager::onEvent(const EncodableValue& event) {
   const VpnEvent read = readVpnEvent(event);
   if (const auto* s = std::get_if<VpnStateEvent>(&read)) {
-    VpnState::Changes changes;
-    changes.status = vpnStatusFromName(s->status);
-    changes.errorMessage = s->error;
-    changes.clearError = !s->error.has_value();
-    publish(state_.copyWith(changes));
+    applyHostState(*s);
   } else if (const auto* traffic = std::get_if<VpnTraffic>(&read)) {
     applyTraffic(*traffic);
   } else if (const auto* line = std::get_if<VpnLogEvent>(&read)) {
@@ -137,6 +144,61 @@ void VpnManager::onEvent(const EncodableValue& event) {
   // A listener may remove itself (or another) while it runs.
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) listener(&event, nullptr);
+}
+
+void VpnManager::applyHostState(const VpnStateEvent& event) {
+  const VpnStatus status = vpnStatusFromName(event.status);
+  // During its own sequences the manager reads the host's states as steps of them.
+  const bool ownSequence = ownSequences_ > 0;
+  if (!ownSequence && status == VpnStatus::connected && state_.status() != VpnStatus::connected) {
+    adoptConnection(event);
+    return;
+  }
+  VpnState::Changes changes;
+  changes.status = status;
+  changes.errorMessage = event.error;
+  changes.clearError = !event.error.has_value();
+  publish(state_.copyWith(changes));
+  if (!ownSequence && (status == VpnStatus::disconnected || status == VpnStatus::error)) {
+    stopProbeLoop();
+    if (systemProxyOn_) clearProxyAfterRemoteEnd();
+  }
+}
+
+QCoro::Task<void> VpnManager::adoptConnection(VpnStateEvent event) {
+  VpnState::Changes changes;
+  changes.status = VpnStatus::connected;
+  changes.serverId = event.serverId;
+  if (event.serverId && settings_.nodeName) changes.serverName = settings_.nodeName(*event.serverId);
+  changes.connectedSince = std::chrono::system_clock::now();
+  // A fresh state: nothing of an earlier connection carries over.
+  publish(VpnState().copyWith(changes));
+  log("[VpnManager] following a connection this app did not start: server=" +
+      event.serverId.value_or("?") + " family=" + event.family.value_or("?"));
+  startProbeLoop();
+  if (event.family != "xray") co_return;
+  // Whoever started it switched the proxy of its own user; this user's process adopted
+  // the backup of such a switch at start, so switching again keeps the user's own
+  // settings as the ones a disconnect puts back. On before the call: an end reported
+  // meanwhile clears it.
+  systemProxyOn_ = true;
+  try {
+    auto enabling = systemProxy_.enable();
+    co_await std::move(enabling);
+  } catch (const std::exception& e) {
+    log(std::string("[VpnManager] SystemProxy.enable() failed: ") + e.what());
+  }
+}
+
+QCoro::Task<void> VpnManager::clearProxyAfterRemoteEnd() {
+  systemProxyOn_ = false;
+  log("[VpnManager] the connection ended outside this app; restoring the system proxy");
+  try {
+    auto disabling = systemProxy_.disable();
+    co_await std::move(disabling);
+  } catch (const std::exception& e) {
+    log(std::string("[VpnManager] SystemProxy.disable() failed: ") + e.what());
+  }
 }
 
 void VpnManager::onStreamError(const std::string& code, const std::string& message) {
@@ -218,6 +280,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   }
   if (state_.status() == VpnStatus::connecting || state_.status() == VpnStatus::disconnecting)
     throw VpnException(kBusyMessage);
+  const OwnSequence own(ownSequences_);
 
   {
     VpnState::Changes changes;
@@ -326,6 +389,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
 QCoro::Task<void> VpnManager::disconnect() {
   if (state_.status() != VpnStatus::connected && state_.status() != VpnStatus::connecting)
     co_return;
+  const OwnSequence own(ownSequences_);
   stopProbeLoop();
   {
     VpnState::Changes changes;

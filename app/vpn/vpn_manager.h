@@ -9,6 +9,12 @@
 // must deliver replies and events there (QtTaskRunner). Overlapping calls are refused by
 // status: `connect` while connecting or disconnecting throws, `disconnect` acts only from
 // connected or connecting.
+//
+// The host may hold a connection this manager did not start (the privileged helper's,
+// made by korvanta-cli or an earlier window): a "connected" state arriving while the
+// manager is not connecting or disconnecting itself is adopted as its own connection.
+// An end the host reports at such a time ("disconnected", "error") puts the system
+// proxy back, so the desktop never points at a dead port.
 #include <QObject>
 #include <QTimer>
 #include <QCoroTask>
@@ -24,6 +30,7 @@
 #include "app/services/system_proxy.h"
 #include "app/vpn/run_log.h"
 #include "app/vpn/tunnel_probe.h"
+#include "app/vpn/vpn_event.h"
 #include "app/vpn/vpn_protocol.h"
 #include "app/vpn/vpn_state.h"
 #include "channel/binary_messenger.h"
@@ -48,6 +55,9 @@ struct VpnManagerSettings {
   std::size_t runLogCapacity = RunLog::kDefaultCapacity;
   // Empty: a DiagLog report in the private folder, naming the probe host and URL.
   DiagnosticsStarter diagnostics;
+  // The name of the node with this id, for a connection the manager did not start; empty
+  // or none: the connection shows no node name.
+  std::function<std::optional<std::string>(const std::string& serverId)> nodeName;
 };
 
 class VpnManager : public QObject {
@@ -120,6 +130,9 @@ class VpnManager : public QObject {
   void debugLog(const std::string& line);
 
   void onEvent(const korvanta::EncodableValue& event);
+  void applyHostState(const VpnStateEvent& event);
+  QCoro::Task<void> adoptConnection(VpnStateEvent event);
+  QCoro::Task<void> clearProxyAfterRemoteEnd();
   void onStreamError(const std::string& code, const std::string& message);
   void applyTraffic(const VpnTraffic& traffic);
   int addListener(EventListener listener);
@@ -144,6 +157,7 @@ class VpnManager : public QObject {
   bool systemProxyOn_ = false;
   bool probing_ = false;
   bool pollingTraffic_ = false;
+  int ownSequences_ = 0;  // connect and disconnect sequences of this manager under way
   std::map<int, EventListener> listeners_;
   int nextListenerId_ = 0;
   QTimer probeTimer_;

@@ -311,6 +311,99 @@ TEST_F(VpnManagerTest, HostEventsBecomeStateChangesSamplesAndLogLines) {
   EXPECT_EQ(manager->runLog().lines().back(), "[XRAY] core says hi");
 }
 
+// ---- a connection the manager did not start --------------------------------------------
+
+EncodableMap connectedElsewhere(std::optional<std::string> family) {
+  EncodableMap event = korvanta::MakeStateEvent("connected", "");
+  event["serverId"] = "node-9";
+  if (family) event["family"] = *family;
+  return event;
+}
+
+TEST_F(VpnManagerTest, AConnectionItDidNotStartIsAdopted) {
+  const DesktopProxy own{DesktopProxy::Mode::None, "", 0, "", 0, "", ""};
+  managerSettings.trafficInterval = std::chrono::milliseconds(5);
+  managerSettings.nodeName = [](const std::string& id) -> std::optional<std::string> {
+    if (id == "node-9") return "大阪 09";
+    return std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> family;
+    bool proxy;  // only an Xray run has the local inbounds a proxy points at
+  };
+  const Case cases[] = {{"xray", "xray", true}, {"openvpn", "openvpn", false}, {"unnamed", std::nullopt, false}};
+  make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.os.proxySettings.current = own;
+    peer.recorder.calls.clear();
+    // Left over from an earlier connection of its own; none of it may carry over.
+    hostEvent(korvanta::MakeStateEvent("error", "an earlier failure"));
+
+    hostEvent(connectedElsewhere(c.family));
+    const VpnState& s = manager->state();
+    EXPECT_EQ(s.status(), VpnStatus::connected);
+    EXPECT_EQ(s.serverId(), "node-9");
+    EXPECT_EQ(s.serverName(), "大阪 09");
+    EXPECT_TRUE(s.connectedSince().has_value());
+    EXPECT_FALSE(s.errorMessage().has_value());
+    EXPECT_TRUE(manager->probeLoopActive());
+    EXPECT_EQ(manager->systemProxyOn(), c.proxy);
+    ASSERT_TRUE(waitFor([&] { return peer.recorder.last("getTraffic") != nullptr; }));
+    if (c.proxy) ASSERT_TRUE(waitFor([&] { return peer.os.proxySettings.current.socksPort == 10808; }));
+    EXPECT_EQ(peer.recorder.last("setSystemProxy") != nullptr, c.proxy);
+    EXPECT_EQ(peer.recorder.last("startVpn"), nullptr);
+
+    // Disconnecting ends it like one of its own.
+    peer.recorder.calls.clear();
+    await(manager->disconnect());
+    EXPECT_EQ(peer.recorder.last("clearSystemProxy") != nullptr, c.proxy);
+    EXPECT_NE(peer.recorder.last("stopVpn"), nullptr);
+    EXPECT_EQ(manager->state(), VpnState());
+    EXPECT_EQ(peer.os.proxySettings.current, own);
+  }
+}
+
+TEST_F(VpnManagerTest, AnEndTheHostReportsPutsTheProxyBack) {
+  const DesktopProxy own{DesktopProxy::Mode::Manual, "", 0, "10.0.0.1", 3128, "localhost", ""};
+  struct Case {
+    const char* name;
+    bool adopted;  // else connected by the manager itself
+    const char* status;
+  };
+  const Case cases[] = {
+      {"adopted, then disconnected", true, "disconnected"},
+      {"adopted, then an error", true, "error"},
+      {"own connection, core gone", false, "disconnected"},
+  };
+  make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.os.proxySettings.current = own;
+    if (c.adopted) {
+      hostEvent(connectedElsewhere("xray"));
+    } else {
+      await(connectXray());
+    }
+    ASSERT_TRUE(waitFor([&] { return peer.os.proxySettings.current.socksPort == 10808; }));
+    ASSERT_TRUE(manager->probeLoopActive());
+
+    peer.recorder.calls.clear();
+    hostEvent(korvanta::MakeStateEvent(c.status, "xray exited"));
+    EXPECT_EQ(name(manager->state().status()), c.status);
+    EXPECT_EQ(manager->state().errorMessage(), "xray exited");
+    EXPECT_FALSE(manager->systemProxyOn());
+    EXPECT_FALSE(manager->probeLoopActive());
+    ASSERT_TRUE(waitFor([&] { return peer.os.proxySettings.current == own; }));
+    EXPECT_EQ(peer.recorder.methods(), std::vector<std::string>{"clearSystemProxy"});
+
+    // Nothing is left for a later disconnect to do.
+    await(manager->disconnect());
+    EXPECT_TRUE(peer.recorder.last("stopVpn") == nullptr);
+  }
+}
+
 TEST_F(VpnManagerTest, TheRunLogKeepsTheNewestLines) {
   managerSettings.runLogCapacity = 3;
   make();
