@@ -36,6 +36,9 @@ struct Route {
   std::optional<IpAddress> gateway;  // absent for a route straight onto the link
   std::uint32_t interfaceIndex = 0;
   std::uint32_t metric = 0;  // route priority; lower wins
+  // Refused at once (the sender gets "network unreachable") instead of sent anywhere; it
+  // has no link or gateway. Such routes are not listed by listRoutes.
+  bool unreachable = false;
 
   bool isDefault() const { return prefixLength == 0; }
   friend bool operator==(const Route&, const Route&) = default;

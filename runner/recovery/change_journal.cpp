@@ -34,6 +34,7 @@ Json toJson(const RecordedChange& change) {
                     {"link", change.route.interfaceIndex},
                     {"metric", change.route.metric}};
       if (change.route.gateway) route["via"] = formatIp(*change.route.gateway);
+      if (change.route.unreachable) route["unreachable"] = true;
       return {{"route", route}};
     }
     case RecordedChange::Kind::Address:
@@ -71,6 +72,7 @@ RecordedChange fromJson(const Json& line) {
     route.interfaceIndex = found->at("link").get<std::uint32_t>();
     route.metric = found->at("metric").get<std::uint32_t>();
     if (found->contains("via")) route.gateway = addressAt(*found, "via");
+    route.unreachable = found->value("unreachable", false);
     return RecordedChange::ofRoute(route);
   }
   if (const auto found = line.find("address"); found != line.end()) {
@@ -127,7 +129,7 @@ std::string RecordedChange::describe() const {
     case Kind::Process:
       return "process " + std::to_string(process.pid) + " (" + process.executable + ")";
     case Kind::Route:
-      return "route " + formatIp(route.destination) + "/" + std::to_string(route.prefixLength) +
+      return std::string(route.unreachable ? "unreachable route " : "route ") + formatIp(route.destination) + "/" + std::to_string(route.prefixLength) +
              (route.gateway ? " via " + formatIp(*route.gateway) : std::string()) + " on link " +
              std::to_string(route.interfaceIndex);
     case Kind::Address:

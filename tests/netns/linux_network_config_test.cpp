@@ -350,6 +350,35 @@ TEST_F(LinuxNetworkConfigTest, RoutesWithoutGatewayGoStraightOntoTheLink) {
   }
 }
 
+// An unreachable IPv6 default refuses IPv6 at once while it is there, and deleting it
+// takes only that route: the kernel's IPv6 deletion ignores the route type, so the
+// uplink's own default route must survive it, also when it is asked to go twice.
+TEST_F(LinuxNetworkConfigTest, UnreachableIpv6DefaultRefusesAndGoesAloneWhenDeleted) {
+  const std::string uplinkDefault = shellOutput("ip -6 route show default");
+  ASSERT_THAT(uplinkDefault, HasSubstr("dev uplink0")) << "the namespace's uplink is dual-stack";
+  Route refused{IpFamily::V6, v6({}, {}), 0, std::nullopt, 0, 1};
+  refused.unreachable = true;
+
+  ASSERT_TRUE(network_->addRoute(refused).ok());
+  EXPECT_THAT(shellOutput("ip -6 route get 2001:db8:202::1 2>&1"), HasSubstr("No route to host"));
+  EXPECT_FALSE(listsRoute(*network_, refused)) << "unreachable routes are not listed";
+  EXPECT_EQ(network_->addRoute(refused).code, EEXIST);
+
+  ASSERT_TRUE(network_->deleteRoute(refused).ok());
+  EXPECT_EQ(network_->deleteRoute(refused).code, ESRCH);
+  EXPECT_EQ(shellOutput("ip -6 route show default"), uplinkDefault);
+  EXPECT_THAT(shellOutput("ip -6 route get 2001:db8:202::1"), HasSubstr("dev uplink0"));
+
+  // Malformed: a link, a gateway, or the metric 0 (which IPv6 reads as 1024).
+  Route onLink = refused;
+  onLink.interfaceIndex = indexOf("uplink0");
+  Route viaGateway = refused;
+  viaGateway.gateway = v6({0x20, 0x01, 0x0d, 0xb8}, {1});
+  Route metricZero = refused;
+  metricZero.metric = 0;
+  for (const Route& bad : {onLink, viaGateway, metricZero}) EXPECT_EQ(network_->addRoute(bad).code, EINVAL);
+}
+
 TEST_F(LinuxNetworkConfigTest, RecordedInterfaceMetricRanksTheLinksRoutes) {
   makeTunnel();
   const std::uint32_t tunnel = indexOf("kvt0");

@@ -186,7 +186,8 @@ std::optional<std::uint32_t> FakeNetworkConfig::configuredMetric(std::uint32_t i
 }
 
 std::string FakeNetworkConfig::describe(const Route& route) {
-  std::string text = formatIp(route.destination) + "/" + std::to_string(route.prefixLength);
+  std::string text = (route.unreachable ? "unreachable " : "") + formatIp(route.destination) + "/" +
+                     std::to_string(route.prefixLength);
   if (route.gateway) text += " via " + formatIp(*route.gateway);
   text += " dev " + std::to_string(route.interfaceIndex);
   text += " metric " + std::to_string(route.metric);
@@ -218,7 +219,11 @@ RouteList FakeNetworkConfig::listRoutes(IpFamily family) {
     return {*failure, {}};
   }
   record(Operation::ListRoutes, text, SysStatus::success());
-  return {SysStatus::success(), routes(family)};
+  // As on Linux, unreachable routes are not listed.
+  std::vector<Route> listed = routes(family);
+  listed.erase(std::remove_if(listed.begin(), listed.end(), [](const Route& r) { return r.unreachable; }),
+               listed.end());
+  return {SysStatus::success(), std::move(listed)};
 }
 
 std::optional<std::uint32_t> FakeNetworkConfig::interfaceMetric(std::uint32_t index) {
@@ -295,11 +300,13 @@ SysStatus FakeNetworkConfig::addRoute(const Route& route) {
   const std::string text = "addRoute " + describe(route);
   if (auto failure = takeFailure(Operation::AddRoute))
     return record(Operation::AddRoute, text, *failure);
-  const NetLink* link = findLink(route.interfaceIndex);
-  if (link == nullptr) return record(Operation::AddRoute, text, SysStatus::fromErrno(ENODEV));
+  const NetLink* link = route.unreachable ? nullptr : findLink(route.interfaceIndex);
+  if (route.unreachable && (route.gateway || route.interfaceIndex != 0))
+    return record(Operation::AddRoute, text, SysStatus::fromErrno(EINVAL));
+  if (!route.unreachable && link == nullptr) return record(Operation::AddRoute, text, SysStatus::fromErrno(ENODEV));
   if (std::find(routes_.begin(), routes_.end(), route) != routes_.end())
     return record(Operation::AddRoute, text, SysStatus::fromErrno(EEXIST));
-  if (route.gateway && !gatewayIsOnLink(*link, *route.gateway))
+  if (link != nullptr && route.gateway && !gatewayIsOnLink(*link, *route.gateway))
     return record(Operation::AddRoute, text, SysStatus::fromErrno(ENETUNREACH));
   routes_.push_back(route);
   return record(Operation::AddRoute, text, SysStatus::success());

@@ -36,6 +36,8 @@
 //   - interfaceMetric: the metric set by setInterfaceMetric/setMetric, else the lowest
 //     metric of the link's IPv4 default routes, else absent; absent for an unknown link or
 //     one marked unreadable;
+//   - an unreachable route has no link or gateway (EINVAL otherwise); routes() shows it,
+//     listRoutes does not;
 //   - revertLinkDns and restoreLeftoverDns succeed also when there is nothing to undo.
 
 #include <cstdint>

@@ -64,6 +64,10 @@ std::optional<IpAddress> fromNlAddr(nl_addr* address) {
 
 SysStatus invalid(const std::string& text) { return SysStatus::failure(EINVAL, text); }
 
+// The routing protocol number of the unreachable routes this layer adds (outside the
+// kernel's and the routing daemons' own numbers), which tells them from anyone else's.
+constexpr std::uint8_t kUnreachableRouteProtocol = 0xb4;
+
 // Up as the kernel reports it; tun and dummy devices have no carrier state and report
 // "unknown" while up and running.
 bool linkIsUp(rtnl_link* link) {
@@ -218,7 +222,7 @@ class LinuxNetworkConfig final : public NetworkConfig {
   // default route deletes the pair.
   SysStatus addRoute(const Route& route) override {
     SysStatus status = changeRoute(route, /*add=*/true);
-    if (status.code != EEXIST || !route.isDefault()) return status;
+    if (status.code != EEXIST || !route.isDefault() || route.unreachable) return status;
     const RouteList existing = listRoutes(route.family);
     // Ours is there already. The same route at another priority is not: a weaker one on
     // this link would leave the other link's route in charge.
@@ -237,7 +241,7 @@ class LinuxNetworkConfig final : public NetworkConfig {
 
   SysStatus deleteRoute(const Route& route) override {
     const SysStatus status = changeRoute(route, /*add=*/false);
-    if (status.code != ESRCH || !route.isDefault()) return status;
+    if (status.code != ESRCH || !route.isDefault() || route.unreachable) return status;
     bool deletedHalf = false;
     for (const Route& half : halfDefaults(route))
       deletedHalf = changeRoute(half, /*add=*/false).ok() || deletedHalf;
@@ -333,6 +337,7 @@ class LinuxNetworkConfig final : public NetworkConfig {
   }
 
   SysStatus changeRoute(const Route& route, bool add) {
+    if (route.unreachable) return changeUnreachableRoute(route, add);
     SysStatus status = checkIndex(route.interfaceIndex);
     if (!status.ok()) return status;
     if (route.destination.family != route.family || (route.gateway && route.gateway->family != route.family)) {
@@ -395,6 +400,36 @@ class LinuxNetworkConfig final : public NetworkConfig {
     rtnl_route_add_nexthop(request.get(), hop);  // the route owns the hop from here on
 
     if (add) return socket.statusOf(rtnl_route_add(socket.get(), request.get(), NLM_F_EXCL));
+    return socket.statusOf(rtnl_route_delete(socket.get(), request.get(), 0));
+  }
+
+  // A route of type "unreachable": no next hop, its own priority.
+  SysStatus changeUnreachableRoute(const Route& route, bool add) {
+    if (route.destination.family != route.family || route.gateway || route.interfaceIndex != 0)
+      return invalid("an unreachable route has no link or gateway");
+    if (route.prefixLength < 0 || route.prefixLength > maxPrefix(route.family)) {
+      return invalid("prefix length " + std::to_string(route.prefixLength) + " is out of range");
+    }
+    NetlinkSocket socket;
+    if (!socket.openStatus().ok()) return socket.openStatus();
+    RoutePtr request(rtnl_route_alloc());
+    NlAddrPtr destination = toNlAddr(route.destination, route.prefixLength);
+    if (!request || !destination) return SysStatus::fromErrno(ENOMEM);
+    rtnl_route_set_family(request.get(), static_cast<std::uint8_t>(addressFamily(route.family)));
+    rtnl_route_set_table(request.get(), RT_TABLE_MAIN);
+    rtnl_route_set_type(request.get(), RTN_UNREACHABLE);
+    const SysStatus status = socket.statusOf(rtnl_route_set_dst(request.get(), destination.get()));
+    if (!status.ok()) return status;
+    // IPv6 deletion does not look at the route type: the protocol of this layer's own and
+    // an exact priority make sure that only this route goes, never an uplink's default.
+    if (route.metric == 0) return invalid("an unreachable route needs a metric above 0");
+    rtnl_route_set_priority(request.get(), route.metric);
+    rtnl_route_set_protocol(request.get(), kUnreachableRouteProtocol);
+    if (add) {
+      rtnl_route_set_scope(request.get(), RT_SCOPE_UNIVERSE);
+      return socket.statusOf(rtnl_route_add(socket.get(), request.get(), NLM_F_EXCL));
+    }
+    rtnl_route_set_scope(request.get(), RT_SCOPE_NOWHERE);
     return socket.statusOf(rtnl_route_delete(socket.get(), request.get(), 0));
   }
 

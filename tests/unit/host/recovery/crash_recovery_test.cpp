@@ -58,10 +58,15 @@ TEST(ChangeJournalTest, EveryKindOfChangeReadsBackAsRecorded) {
   v6.prefixLength = 64;
   v6.interfaceIndex = 9;
   v6.metric = 50;
+  Route refused;
+  refused.family = IpFamily::V6;
+  refused.destination = IpAddress::v6({});
+  refused.unreachable = true;
   const std::vector<RecordedChange> changes = {
       RecordedChange::ofProcess({4242, "/usr/sbin/openvpn", 123456789}),
       RecordedChange::ofRoute(serverRoute(2)),
       RecordedChange::ofRoute(v6),
+      RecordedChange::ofRoute(refused),
       RecordedChange::ofAddress(7, {IpAddress::v4(172, 19, 0, 1), 30}),
       RecordedChange::ofMetric(7),
       RecordedChange::ofDevice("Korvanta"),
