@@ -184,10 +184,13 @@ void TunNetwork::takeOver(TunNetwork& other) noexcept {
   dnsServers_ = std::move(other.dnsServers_);
   dnsInterfaces_ = std::move(other.dnsInterfaces_);
   metricSet_ = other.metricSet_;
+  ipv6Refused_ = other.ipv6Refused_;
+  carriesIpv6 = other.carriesIpv6;
 
   // The source must leave the system alone when it is destroyed.
   other.installed_ = false;
   other.metricSet_ = false;
+  other.ipv6Refused_ = false;
   other.interfaceIndex_ = 0;
   other.dnsInterfaces_.clear();
 }
@@ -241,12 +244,20 @@ bool TunNetwork::Install(const std::string& adapterName, const std::string& ipv4
       log("TUN: IPv6 address FAILED: " + lastError_);
   }
 
-  log("TUN: adding IPv4 default route 0.0.0.0/0 via on-link gateway (no ::/0 route: IPv6 "
-      "keeps the system's default)");
+  log("TUN: adding IPv4 default route 0.0.0.0/0 via on-link gateway");
   if (AddDefaultRoute())
     log("TUN: default routes ok");
   else
     log("TUN: default route FAILED: " + lastError_);
+
+  if (carriesIpv6 && !ipv6Address_.empty())
+    log("TUN: IPv6 goes into the tunnel: adding ::/0 onto the device");
+  else
+    log("TUN: the tunnel carries no IPv6: refusing it with an unreachable ::/0 route");
+  if (AddIpv6DefaultRoute())
+    log("TUN: IPv6 default route ok");
+  else
+    log("TUN: IPv6 default route FAILED: " + lastError_);
 
   if (dnsServers_.empty()) {
     log("TUN: skipping DNS (no servers supplied)");
@@ -348,6 +359,35 @@ bool TunNetwork::AddDefaultRoute() {
   return false;
 }
 
+Route UnreachableIpv6Default() {
+  Route route;
+  route.family = IpFamily::V6;
+  route.destination = IpAddress::v6({});
+  route.prefixLength = 0;
+  // Not 0: Linux reads an IPv6 metric of 0 as 1024, which loses to an uplink's default.
+  route.metric = 1;
+  route.unreachable = true;
+  return route;
+}
+
+bool TunNetwork::AddIpv6DefaultRoute() {
+  Route route = UnreachableIpv6Default();
+  const bool intoTunnel = carriesIpv6 && !ipv6Address_.empty();
+  if (intoTunnel) {
+    route.unreachable = false;
+    route.interfaceIndex = interfaceIndex_;
+  }
+  const SysStatus status = network_->addRoute(route);
+  if (status.ok() || status.code == EEXIST) {
+    // An unreachable route is not the device's: it is taken away by name on uninstall.
+    ipv6Refused_ = !intoTunnel;
+    return true;
+  }
+  fail(FormatSysError(intoTunnel ? "add route (::/0 onto the tunnel) failed" : "add unreachable route (::/0) failed",
+                      status));
+  return false;
+}
+
 bool TunNetwork::SetDnsServers(const std::vector<std::string>& servers) {
   if (servers.empty()) return true;
   // Recorded before the call so that a half-applied change is reverted too.
@@ -380,6 +420,11 @@ void TunNetwork::Uninstall() {
           network_->deleteRoute(route);
       }
     }
+  }
+
+  if (ipv6Refused_) {
+    network_->deleteRoute(UnreachableIpv6Default());
+    ipv6Refused_ = false;
   }
 
   if (auto address = tunnelAddress(ipv4Address_, ipv4Prefix_))

@@ -1,7 +1,9 @@
 #pragma once
 
 // Gives the tunnel device a core has opened its IP configuration: metric, IPv4 (and
-// optional IPv6) address, an IPv4 default route through an on-link gateway, and DNS.
+// optional IPv6) address, an IPv4 default route through an on-link gateway, IPv6 into
+// the tunnel (or refused where the tunnel carries none, so that it never goes around
+// it), and DNS.
 // A failing step rolls back everything done so far. Movable, not copyable; destroying
 // an installed object uninstalls it.
 
@@ -41,6 +43,10 @@ class TunNetwork {
   std::uint32_t interfaceIndex() const { return interfaceIndex_; }
 
   LogCallback logCallback;  // receives every line of Install; may be empty
+  // Whether the tunnel carries IPv6. When it does and the device has an IPv6 address, the
+  // IPv6 default route goes onto the device; otherwise an unreachable IPv6 default route
+  // refuses IPv6 at once, so applications fall back to IPv4 instead of leaking or hanging.
+  bool carriesIpv6 = true;
 
  private:
   // Install's steps: each failing one appends its text to lastError_ (after "; ") and
@@ -49,6 +55,7 @@ class TunNetwork {
   bool SetInterfaceMetric(std::uint32_t metric);
   bool AddUnicastAddress(const std::string& text, int prefix);
   bool AddDefaultRoute();
+  bool AddIpv6DefaultRoute();
   bool SetDnsServers(const std::vector<std::string>& servers);
 
   void fail(const std::string& text);
@@ -69,7 +76,11 @@ class TunNetwork {
   std::vector<std::string> dnsServers_;
   std::vector<std::uint32_t> dnsInterfaces_;
   bool metricSet_ = false;
+  bool ipv6Refused_ = false;
 };
+
+// The IPv6 default route that refuses IPv6 while a tunnel without IPv6 is up.
+Route UnreachableIpv6Default();
 
 // The on-link gateway for a tunnel address: network + 2 when it lies in the prefix, else
 // network + 1, else empty; empty for an unparsable address or a prefix outside 0..31.

@@ -400,6 +400,19 @@ std::optional<LinkAddress> OpenVpnService::ServerAssignedAddress(const std::stri
   return std::nullopt;
 }
 
+bool OpenVpnService::ServerAssignedIpv6(const std::string& device, const std::string& requested) {
+  const std::optional<IpAddress> asked = ParseIpAddress(requested);
+  for (const NetLink& link : os_.network().listLinks().links) {
+    if (link.name != device) continue;
+    for (const LinkAddress& address : link.addresses) {
+      const IpAddress& ip = address.address;
+      const bool linkLocal = ip.bytes[0] == 0xfe && (ip.bytes[1] & 0xc0) == 0x80;
+      if (ip.family == IpFamily::V6 && !linkLocal && !(asked && *asked == ip)) return true;
+    }
+  }
+  return false;
+}
+
 bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
   const std::string name = adapterName_.empty() ? std::string(kAdapterName) : adapterName_;
   std::string requestedAddress = options.ipv4Address;
@@ -424,6 +437,8 @@ bool OpenVpnService::InstallWintunRoute(const TunOptions& options) {
     network.logCallback = [this](const std::string& line) {
       reporter_.sendLog("[vpn-tun] " + line);
     };
+    // Without an IPv6 address from the server OpenVPN drops IPv6: it is refused instead.
+    network.carriesIpv6 = ServerAssignedIpv6(name, options.ipv6Address);
     if (network.Install(name, address, prefix, options.ipv6Address, options.ipv6Prefix,
                         options.dnsServers)) {
       reporter_.sendLog("[vpn-tun] install ok on attempt " + std::to_string(attempt) +

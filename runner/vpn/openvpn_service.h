@@ -103,6 +103,9 @@ class OpenVpnService final : public IVpnBackend {
   std::optional<std::string> TunnelOwnUse(const IpAddress& address);
   bool InstallWintunRoute(const TunOptions& options);
   std::optional<LinkAddress> ServerAssignedAddress(const std::string& device);
+  // Whether the server gave the device an IPv6 address of its own (not link-local, not
+  // the one the app asked for), that is, whether the tunnel carries IPv6.
+  bool ServerAssignedIpv6(const std::string& device, const std::string& requested);
   void ConnectManagement();
   // Ends OpenVPN and releases everything a start made; Stop adds the state report.
   void Teardown();

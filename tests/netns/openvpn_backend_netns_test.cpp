@@ -169,6 +169,10 @@ TEST_F(OpenVpnBackendNetns, ConnectsCarriesTrafficAndStopsLeavingNothingBehind) 
   EXPECT_NE(output(h, "ip route get " + std::string(OpenVpnServer::kAddress)).find("dev uplink0"),
             std::string::npos)
       << routes;
+  // This tunnel carries no IPv6: it is refused at once, not sent by the dual-stack uplink.
+  const std::string ipv6Route = output(h, "ip -6 route get 2001:db8:202::1");
+  EXPECT_NE(ipv6Route.find("No route to host"), std::string::npos)
+      << ipv6Route << output(h, "ip -6 route show");
 
   // A transfer through the tunnel shows in both counters while it runs, beyond the
   // keepalive chatter.

@@ -43,6 +43,8 @@ TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   VpnHostHarness h;
   const auto plan = standardPlan();
   const std::string routesBefore = output(h, "ip route show; ip -6 route show");
+  const std::string ipv6Outside = "ip -6 route get 2001:db8:202::1";
+  EXPECT_NE(output(h, ipv6Outside).find("dev uplink0"), std::string::npos) << output(h, ipv6Outside);
 
   const MethodReply started = h.call("startVpn", h.startArguments(plan));
   ASSERT_TRUE(started.isSuccess()) << started.errorCode << " " << started.errorMessage;
@@ -56,6 +58,8 @@ TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   EXPECT_NE(addresses.find("inet 172.19.0.1/30"), std::string::npos) << addresses;
   EXPECT_NE(addresses.find("inet6 fd00:1234::1/64"), std::string::npos) << addresses;
   EXPECT_NE(output(h, "ip route get 1.1.1.1").find("dev korvanta"), std::string::npos);
+  // IPv6 goes into the tunnel too, never around it by the dual-stack uplink.
+  EXPECT_NE(output(h, ipv6Outside).find("dev korvanta"), std::string::npos) << output(h, ipv6Outside);
   const std::string resolv = readFile(h.resolvConf());
   EXPECT_NE(resolv.find("nameserver 8.8.8.8\nnameserver 9.9.9.9"), std::string::npos) << resolv;
 

@@ -76,6 +76,13 @@ class NetworkNamespace {
         "ip -n " + peer + " link set uplink0-peer up",
         "ip -n " + name_ + " route add default via 10.200.0.1 dev uplink0 metric 100",
     };
+    // Dual-stack, as most uplinks are: IPv6 must not find its way around a tunnel.
+    // (A kernel without IPv6 keeps the uplink IPv4 only.)
+    const std::vector<std::string> ipv6Steps = {
+        "ip -n " + name_ + " -6 addr add " + kUplinkIpv6 + "/64 dev uplink0 nodad",
+        "ip -n " + peer + " -6 addr add " + kPeerIpv6 + "/64 dev uplink0-peer nodad",
+        "ip -n " + name_ + " -6 route add default via " + kPeerIpv6 + " dev uplink0 metric 100",
+    };
     for (const auto& step : steps) {
       const auto result = runShell(step);
       if (result.exitCode != 0) {
@@ -84,11 +91,23 @@ class NetworkNamespace {
       }
     }
     waitUntilLinksSettle();
+    if (runShell("ip netns exec " + name_ + " test -e /proc/sys/net/ipv6/conf/uplink0").exitCode != 0) return;
+    for (const auto& step : ipv6Steps) {
+      const auto result = runShell(step);
+      if (result.exitCode != 0) {
+        removeAll();
+        throw std::runtime_error("namespace set-up failed at '" + step + "': " + result.output);
+      }
+    }
   }
 
   ~NetworkNamespace() { removeAll(); }
   NetworkNamespace(const NetworkNamespace&) = delete;
   NetworkNamespace& operator=(const NetworkNamespace&) = delete;
+
+  // The uplink's IPv6 addresses (on a kernel with IPv6).
+  static constexpr const char* kUplinkIpv6 = "2001:db8:200::2";
+  static constexpr const char* kPeerIpv6 = "2001:db8:200::1";
 
   const std::string& name() const { return name_; }
   std::string peerName() const { return name_ + "-peer"; }

@@ -78,23 +78,21 @@ TEST_F(TunNetworkTest, InstallConfiguresTheDeviceStepByStep) {
               ElementsAre("listLinks", "setInterfaceMetric 2 0", "addAddress 2 172.19.0.1/30",
                           "addAddress 2 fdfe:dcba:9876::1/126",
                           "addRoute 0.0.0.0/0 via 172.19.0.2 dev 2 metric 0",
-                          "setLinkDns 2 1.1.1.1,8.8.8.8"));
-  EXPECT_THAT(net_.routes(IpFamily::V6), IsEmpty()) << "no IPv6 default route is ever added";
+                          "addRoute ::/0 dev 2 metric 1", "setLinkDns 2 1.1.1.1,8.8.8.8"));
   EXPECT_EQ(net_.linkDns(tun_), (std::vector<std::string>{"1.1.1.1", "8.8.8.8"}));
   EXPECT_EQ(net_.configuredMetric(tun_), 0u);
 
-  ASSERT_EQ(log_.size(), 13u);
+  ASSERT_EQ(log_.size(), 15u);
   EXPECT_THAT(std::vector<std::string>(log_.begin(), log_.begin() + 8),
               ElementsAre("TUN: resolving adapter 'korvanta'", "TUN: adapter resolved (ifIndex=2)",
                           "TUN: setting interface metric to 0 (best-effort)",
                           "TUN: interface metric=0 ok", "TUN: adding IPv4 address 172.19.0.1/30",
                           "TUN: IPv4 address ok", "TUN: adding IPv6 address fdfe:dcba:9876::1/126",
                           "TUN: IPv6 address ok"));
-  EXPECT_THAT(log_[8], ::testing::StartsWith(
-                           "TUN: adding IPv4 default route 0.0.0.0/0 via on-link gateway (no ::/0"));
-  EXPECT_THAT(log_[8], ::testing::EndsWith(")"));
-  EXPECT_THAT(std::vector<std::string>(log_.begin() + 9, log_.end()),
-              ElementsAre("TUN: default routes ok", "TUN: setting DNS servers (2 entries)",
+  EXPECT_THAT(std::vector<std::string>(log_.begin() + 8, log_.end()),
+              ElementsAre("TUN: adding IPv4 default route 0.0.0.0/0 via on-link gateway",
+                          "TUN: default routes ok", "TUN: IPv6 goes into the tunnel: adding ::/0 onto the device",
+                          "TUN: IPv6 default route ok", "TUN: setting DNS servers (2 entries)",
                           "TUN: DNS ok", "TUN: install complete"));
 }
 
@@ -246,6 +244,42 @@ TEST_F(TunNetworkTest, UnusableTunnelAddressesAreReportedAndRolledBack) {
   }
 }
 
+// IPv6 never goes around the tunnel: onto the device when the tunnel carries it, else
+// refused at once by an unreachable default route; either is gone after Uninstall.
+TEST_F(TunNetworkTest, Ipv6GoesIntoTheTunnelOrIsRefused) {
+  struct Case {
+    const char* name;
+    bool carries;
+    const char* ipv6Address;
+    const char* route;
+  };
+  const Case cases[] = {
+      {"tunnel with IPv6", true, "fdfe:dcba:9876::1", "addRoute ::/0 dev 2 metric 1"},
+      {"no IPv6 address on the device", true, "", "addRoute unreachable ::/0 dev 0 metric 1"},
+      {"a tunnel that carries no IPv6", false, "fdfe:dcba:9876::1", "addRoute unreachable ::/0 dev 0 metric 1"},
+  };
+  const Route uplinkV6 = [&] {
+    Route route;
+    route.family = IpFamily::V6;
+    route.destination = IpAddress::v6({});
+    route.interfaceIndex = eth_;
+    route.metric = 1024;
+    return route;
+  }();
+  net_.insertRoute(uplinkV6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    net_.clearCalls();
+    TunNetwork tun = makeTun();
+    tun.carriesIpv6 = c.carries;
+    ASSERT_TRUE(tun.Install("korvanta", "172.19.0.1", 30, c.ipv6Address, 126, {})) << tun.lastError();
+    EXPECT_THAT(net_.callTexts(), ::testing::Contains(c.route));
+    EXPECT_EQ(net_.routes(IpFamily::V6).size(), 2u);
+    tun.Uninstall();
+    EXPECT_THAT(net_.routes(IpFamily::V6), ElementsAre(uplinkV6));
+  }
+}
+
 TEST_F(TunNetworkTest, ExistingAddressAndRouteCountAsSuccess) {
   // The device still carries the configuration of an earlier install.
   net_.findLink(tun_)->addresses.push_back({IpAddress::v4(172, 19, 0, 1), 30});
@@ -257,7 +291,8 @@ TEST_F(TunNetworkTest, ExistingAddressAndRouteCountAsSuccess) {
   for (const auto& call : net_.calls())
     if (call.operation == Op::AddAddress || call.operation == Op::AddRoute)
       answers.push_back(call.result.code);
-  EXPECT_THAT(answers, ElementsAre(EEXIST, EEXIST));
+  // The address and the IPv4 route were there; the IPv6 refusal is new.
+  EXPECT_THAT(answers, ElementsAre(EEXIST, EEXIST, 0));
 }
 
 TEST_F(TunNetworkTest, OtherAddressOrRouteErrorsFail) {
@@ -313,7 +348,8 @@ TEST_F(TunNetworkTest, UninstallUndoesEverythingOnceAndIgnoresErrors) {
   EXPECT_THAT(net_.callTexts(),
               ElementsAre("resetInterfaceMetric 2", "listRoutes v4",
                           "deleteRoute 0.0.0.0/0 via 172.19.0.2 dev 2 metric 0", "listRoutes v6",
-                          "deleteAddress 2 172.19.0.1/30", "deleteAddress 2 fdfe:dcba:9876::1/126",
+                          "deleteRoute ::/0 dev 2 metric 1", "deleteAddress 2 172.19.0.1/30",
+                          "deleteAddress 2 fdfe:dcba:9876::1/126",
                           "revertLinkDns 2"));
   EXPECT_FALSE(tun.installed());
   EXPECT_EQ(tun.interfaceIndex(), 0u);

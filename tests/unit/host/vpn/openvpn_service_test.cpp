@@ -483,9 +483,7 @@ TEST(OpenVpnServiceInstall, WaitsForOpenVpnToOpenTheDevice) {
 // the start says so instead of naming the route the closed device refused.
 TEST(OpenVpnServiceInstall, NoServerAnsweringIsSaidPlainly) {
   OpenVpnHarness h;
-  for (int i = 0; i < h.settings.timings.installMaxAttempts; ++i)
-    h.os.netConfig.failNext(FakeNetworkConfig::Operation::AddRoute,
-                            SysStatus::fromErrno(ENETDOWN));
+  h.os.netConfig.failAlways(FakeNetworkConfig::Operation::AddRoute, SysStatus::fromErrno(ENETDOWN));
   OpenVpnService& service = h.make();
   EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
   EXPECT_EQ(service.LastError(),
