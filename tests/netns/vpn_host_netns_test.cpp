@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "runner/platform/os_services.h"
+#include "tests/netns/support/dns_packet_counter.h"
 #include "tests/netns/support/vpn_host_harness.h"
 
 namespace korvanta::test {
@@ -90,6 +92,35 @@ TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   EXPECT_TRUE(std::filesystem::exists(h.privateFolder() / "xray.log"));
   EXPECT_EQ(readFile(h.resolvConf()), VpnHostHarness::kOriginalResolvConf);
   EXPECT_EQ(readFile(desktop / "kioslaverc"), kUserKioslaverc);
+}
+
+// While connected, name resolution through the system's resolver goes into the tunnel
+// only: not one DNS packet leaves by the uplink. Before, the same lookups do (which
+// shows that the count sees them).
+TEST_F(VpnHostNetns, NoDnsQueryLeavesByTheUplinkWhileConnected) {
+  VpnHostHarness h;
+  // The usual home network: the router on the uplink's own subnet answers DNS, so its
+  // queries would leave by the uplink whatever the default route.
+  writeFile(h.resolvConf(), "nameserver 10.200.0.1\n");
+  const std::unique_ptr<NameResolver> system = createSystemNameResolver(h.resolvConf());
+  const auto lookUp = [&](const std::string& round) {
+    for (int i = 0; i < 5; ++i) system->resolve("name" + std::to_string(i) + "." + round + ".korvanta.test", 300);
+  };
+  {
+    DnsPacketCounter uplink("uplink0");
+    lookUp("before");
+    EXPECT_GT(uplink.outgoing(), 0) << "the count saw no query before connecting";
+  }
+
+  const MethodReply started = h.call("startVpn", h.startArguments(standardPlan()));
+  ASSERT_TRUE(started.isSuccess()) << started.errorMessage;
+  ASSERT_TRUE(h.waitForState("connected")) << testing::PrintToString(h.logLines());
+  {
+    DnsPacketCounter uplink("uplink0");
+    lookUp("connected");
+    EXPECT_EQ(uplink.outgoing(), 0) << readFile(h.resolvConf());
+  }
+  EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
 }
 
 // A core that is slow to address its device after bringing it up: the host's own
