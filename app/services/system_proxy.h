@@ -1,7 +1,8 @@
 #pragma once
 // Points the desktop's proxy setting at the core's local inbounds ("socks-in" 10808,
 // "http-in" 10809) after an Xray connect, and puts the user's own setting back on
-// disconnect. The host does the switching and keeps the backup.
+// disconnect. Whoever answers the VPN channel's proxy methods does the switching and
+// keeps the backup: the user's own process, also when the helper runs the VPN.
 #include <QCoroTask>
 
 #include "channel/method_channel.h"
