@@ -42,13 +42,7 @@ UserProxyService::CallHandler VpnServiceLink::refuseCalls(std::string why) {
   };
 }
 
-VpnServiceLink::~VpnServiceLink() {
-  host_.reset();
-  proxyService_.reset();
-  desktopProxy_.reset();
-  split_.reset();
-  helper_.reset();
-}
+VpnServiceLink::~VpnServiceLink() = default;
 
 void VpnServiceLink::useHelper(InProcessMessenger::Pair& ends, const std::filesystem::path& privateFolder) {
   // The helper's tunnel may have been started by this user's korvanta-cli or an earlier

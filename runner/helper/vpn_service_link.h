@@ -71,7 +71,7 @@ class VpnServiceLink {
   std::string helperSocket_;
   std::string unavailableText_;
   RoutingMessenger channels_;
-  // Declared in the order they are built; destroyed the other way round.
+  // Each after what it uses, so that it goes first.
   std::unique_ptr<StreamMessenger> helper_;
   std::unique_ptr<MethodSplitMessenger> split_;
   std::unique_ptr<ProxySettings> desktopProxy_;
