@@ -15,6 +15,9 @@ CoreCheckResult VpnBackendRegistry::CheckCore() const {
 
 bool VpnBackendRegistry::Start(const std::string& configuration, const TunOptions& options) {
   IVpnBackend* backend = selected();
+  // One tunnel at a time: a switch to the other family ends the connection of this one.
+  IVpnBackend* other = backend == xray_.get() ? openvpn_.get() : xray_.get();
+  if (other != nullptr) other->Stop();
   return backend != nullptr && backend->Start(configuration, options);
 }
 

@@ -37,6 +37,7 @@ VpnHost::VpnHost(OsServices& os, std::shared_ptr<TaskRunner> windowThread, VpnHo
       settings_(std::move(settings)),
       openVpnFactory_(std::move(openVpnFactory)),
       streamHandler_(std::make_shared<VpnStreamHandler>()),
+      stateGate_(std::make_shared<StateGate>()),
       poster_(std::move(windowThread), streamHandler_),
       systemProxy_(os.proxy(), settings_.privateFolder / kProxyBackupFileName) {
   EnsurePrivateFolder(settings_.privateFolder);
@@ -164,14 +165,15 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
   // ("serverId", the app's own id), so a client that attaches later knows what is up.
   registry.SetLogCallback(
       [poster = poster_](const std::string& line) { poster.post(MakeLogEvent(line)); });
+  stateGate_->setForward([poster = poster_, family, serverId = readStringArgument(arguments, "serverId")](
+                             const std::string& status, const std::string& error) {
+    EncodableMap event = MakeStateEvent(status, error);
+    event.emplace("family", family);
+    if (!serverId.empty()) event.emplace("serverId", serverId);
+    poster.post(std::move(event));
+  });
   registry.SetStateCallback(
-      [poster = poster_, family, serverId = readStringArgument(arguments, "serverId")](
-          const std::string& status, const std::string& error) {
-        EncodableMap event = MakeStateEvent(status, error);
-        event.emplace("family", family);
-        if (!serverId.empty()) event.emplace("serverId", serverId);
-        poster.post(std::move(event));
-      });
+      [gate = stateGate_](const std::string& status, const std::string& error) { gate->report(status, error); });
 
   const TunOptions options = readTunOptions(arguments);
   if (!settings_.ownDeviceName.empty() && family == "xray") {
@@ -181,7 +183,10 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
       return;
     }
   }
-  if (registry.Start(configuration, options)) {
+  stateGate_->beginStart();
+  const bool started = registry.Start(configuration, options);
+  stateGate_->endStart(started);
+  if (started) {
     result.success("started");
     return;
   }

@@ -19,6 +19,7 @@
 #include "runner/net/system_proxy.h"
 #include "runner/platform/os_services.h"
 #include "runner/vpn/vpn_backend_registry.h"
+#include "runner/vpn/state_gate.h"
 #include "runner/vpn/vpn_event_poster.h"
 #include "runner/vpn/vpn_host_settings.h"
 #include "runner/vpn/vpn_stream_handler.h"
@@ -76,6 +77,8 @@ class VpnHost {
   const VpnHostSettings settings_;
   const OpenVpnBackendFactory openVpnFactory_;
   std::shared_ptr<VpnStreamHandler> streamHandler_;
+  // Every backend's states pass it; the callbacks keep their own hold on it.
+  std::shared_ptr<StateGate> stateGate_;
   VpnEventPoster poster_;
   SystemProxy systemProxy_;
   std::string preparedConfig_;

@@ -144,7 +144,7 @@ TEST_F(OpenVpnBackendNetns, ConnectsCarriesTrafficAndStopsLeavingNothingBehind) 
   const std::string routesBefore = output(h, "ip route show; ip -6 route show");
 
   connect(h, server.clientProfile());
-  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+  EXPECT_EQ(h.states(), (std::vector<std::string>{"connecting", "connected"}));
 
   // One client, whose profile and management password lie in the private folder, the
   // password readable by its owner only.
@@ -203,7 +203,7 @@ TEST_F(OpenVpnBackendNetns, ConnectsCarriesTrafficAndStopsLeavingNothingBehind) 
   h.clearEvents();
   EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
   h.pump();
-  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected", "disconnected"}));
+  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected"}));
   const auto lines = h.logLines();
   EXPECT_TRUE(anyLineContains(lines, "[openvpn] sent SIGTERM over management interface"))
       << testing::PrintToString(lines);

@@ -53,7 +53,7 @@ TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   EXPECT_EQ(started.value, EncodableValue(std::string("started")));
   ASSERT_TRUE(h.waitForState("connected")) << testing::PrintToString(h.logLines());
   EXPECT_EQ(h.states(),
-            (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+            (std::vector<std::string>{"connecting", "connected"}));
 
   // The device carries the tunnel's addresses, the default route and the DNS servers.
   const std::string addresses = output(h, "ip addr show korvanta");
@@ -84,7 +84,7 @@ TEST_F(VpnHostNetns, ConnectsInstallsTheTunnelAndLeavesNothingBehind) {
   EXPECT_EQ(h.call("clearSystemProxy").value, EncodableValue(true));
   EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
   h.pump();
-  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected", "disconnected"}));
+  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected"}));
 
   EXPECT_FALSE(deviceExists(h));
   EXPECT_EQ(output(h, "ip route show; ip -6 route show"), routesBefore);
@@ -133,7 +133,7 @@ TEST_F(VpnHostNetns, ACoreSlowToAddressItsDeviceStillConnects) {
   ASSERT_TRUE(started.isSuccess()) << started.errorMessage;
   ASSERT_TRUE(h.waitForState("connected")) << testing::PrintToString(h.states())
                                            << testing::PrintToString(h.logLines());
-  EXPECT_EQ(h.states(), (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+  EXPECT_EQ(h.states(), (std::vector<std::string>{"connecting", "connected"}));
   EXPECT_TRUE(anyLineContains(h.logLines(), "xray alive; tunnel device korvanta up"));
   EXPECT_EQ(h.call("stopVpn").value, EncodableValue(std::string("ok")));
   EXPECT_FALSE(deviceExists(h));

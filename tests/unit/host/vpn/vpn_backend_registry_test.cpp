@@ -56,7 +56,9 @@ TEST(VpnBackendRegistryTest, OnlyTheExactWordOpenvpnSelectsOpenVpn) {
     RegistryFixture f;
     f.registry.SetFamily(c.family);
     EXPECT_EQ(f.registry.Start("cfg", {}), std::string(c.selected) == "xray");
-    EXPECT_EQ(f.journal, std::vector<std::string>{std::string(c.selected) + " start cfg"});
+    // The other family's connection ends first: one tunnel at a time.
+    const std::string other = std::string(c.selected) == "xray" ? "openvpn" : "xray";
+    EXPECT_EQ(f.journal, (std::vector<std::string>{other + " stop", std::string(c.selected) + " start cfg"}));
     EXPECT_EQ(f.registry.LastError(), std::string(c.selected) + " error");
     EXPECT_EQ(f.registry.LogPath(), std::string(c.selected) + ".log");
     EXPECT_EQ(f.registry.GetTraffic().bytesIn, std::string(c.selected) == "xray" ? 1 : 2);

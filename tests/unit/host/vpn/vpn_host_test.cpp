@@ -297,20 +297,30 @@ TEST_F(VpnHostTest, StartUsesThePreparedConfigAndReportsTraffic) {
   EXPECT_EQ(call("stopVpn"), ok("ok"));
 }
 
+// Only real changes: a switch shows no "disconnected" in between, a failed switch ends
+// with one, and a stop of nothing says nothing.
 TEST_F(VpnHostTest, StateEventsOverStartRestartAndStop) {
+  settings.xrayTimings.fastProbePeriodMs = 1;
+  os.nameResolver.setDefault(true);
   os.netConfig.createLink("korvanta", "tun");
   makeHost();
   listen();
   const EncodableValue start =
       map({{"config", "{}"}, {"serverId", "node-7"}, {"options", startOptions()}});
+  const auto connectedCount = [&] {
+    const auto statuses = receivedStatuses();
+    return std::count(statuses.begin(), statuses.end(), "connected");
+  };
   ASSERT_EQ(call("startVpn", start), ok("started"));
+  ASSERT_TRUE(waitUntil([&] { return connectedCount() == 1; }, [&] { f.deliverAll(); }));
   ASSERT_EQ(call("startVpn", start), ok("started"));
+  ASSERT_TRUE(waitUntil([&] { return connectedCount() == 2; }, [&] { f.deliverAll(); }));
+  os.launcher.setScript({.exitAfterMs = 0, .exitCode = 23});  // the next core gives up at once
+  EXPECT_EQ(call("startVpn", start).errorCode, "START");
   ASSERT_EQ(call("stopVpn"), ok("ok"));
 
-  // Stop of the previous run, start; again; then Xray's and OpenVPN's stops.
-  EXPECT_EQ(receivedStatuses(),
-            (std::vector<std::string>{"disconnected", "connecting", "disconnected", "connecting",
-                                      "disconnected", "disconnected"}));
+  EXPECT_EQ(receivedStatuses(), (std::vector<std::string>{"connecting", "connected", "connecting", "connected",
+                                                          "disconnected"}));
   for (const EncodableValue& event : received) {
     const auto& m = event.asMap();
     if (m.at("type") == EncodableValue("state")) {
@@ -348,8 +358,7 @@ TEST_F(VpnHostTest, ConnectedArrivesFromTheHealthThread) {
         return std::find(statuses.begin(), statuses.end(), "connected") != statuses.end();
       },
       [&] { f.deliverAll(); }));
-  EXPECT_EQ(receivedStatuses(),
-            (std::vector<std::string>{"disconnected", "connecting", "connected"}));
+  EXPECT_EQ(receivedStatuses(), (std::vector<std::string>{"connecting", "connected"}));
   call("stopVpn");
 }
 
@@ -362,7 +371,7 @@ TEST_F(VpnHostTest, StartErrorCarriesTheBackendsMessageAndLogPath) {
             err("START", text("xray exited immediately (code 23) — config rejected or tun failed; "
                               "see xray log (log: {private}/xray.log)")
                              .c_str()));
-  EXPECT_EQ(receivedStatuses(), (std::vector<std::string>{"disconnected"}));
+  EXPECT_TRUE(receivedStatuses().empty()) << "nothing was up, so nothing changed";
 }
 
 // ---- system proxy ------------------------------------------------------------------------
