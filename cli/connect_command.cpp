@@ -117,7 +117,7 @@ int runConnect(const ConnectOptions& options) {
                        std::cout << line << std::endl;
                      });
     if (node) std::cout << "连接到 " << node->remark << " (" << node->id << ")" << std::endl;
-    const app::ConnectOutcome outcome = co_await orchestrator.toggleFromButton();
+    const app::ConnectOutcome outcome = co_await orchestrator.connectSelected();
     if (outcome.notice) {
       std::cerr << *outcome.notice << "\n";
       co_await manager.disconnect();

@@ -13,8 +13,13 @@
 namespace korvanta::app {
 namespace {
 
-bool isBusy(VpnStatus status) {
-  return status == VpnStatus::connected || status == VpnStatus::connecting;
+// What the button and the tray's disconnect end. An "error" after the connection was up
+// (a failed probe, the host's health check) still holds the tunnel, routes and DNS; one
+// from a failed connect holds nothing, and the button connects again.
+bool isBusy(const VpnState& state) {
+  const VpnStatus status = state.status();
+  return status == VpnStatus::connected || status == VpnStatus::connecting ||
+         (status == VpnStatus::error && state.connectedSince().has_value());
 }
 
 bool profileBlocks(const std::optional<UserProfile>& profile) {
@@ -64,10 +69,23 @@ QCoro::Task<void> ConnectOrchestrator::connectWithPlan(const ServerNode& node,
 }
 
 QCoro::Task<ConnectOutcome> ConnectOrchestrator::toggleFromButton() {
-  if (isBusy(manager_.state().status())) {
+  if (isBusy(manager_.state())) {
     co_await manager_.disconnect();
     co_return ConnectOutcome{};
   }
+  ConnectOutcome outcome = co_await connectChecked();
+  co_return outcome;
+}
+
+QCoro::Task<ConnectOutcome> ConnectOrchestrator::connectSelected() {
+  const std::optional<ServerNode> node = inputs_.selectedNode();
+  const VpnState& state = manager_.state();
+  if (node && state.status() == VpnStatus::connected && state.serverId() == node->id) co_return ConnectOutcome{};
+  ConnectOutcome outcome = co_await connectChecked();
+  co_return outcome;
+}
+
+QCoro::Task<ConnectOutcome> ConnectOrchestrator::connectChecked() {
   if (profileBlocks(inputs_.profile()))
     co_return ConnectOutcome{kMembershipRequired, ConnectOutcome::kDefaultNoticeDuration,
                              "/membership", true};
@@ -93,7 +111,7 @@ QCoro::Task<ConnectOutcome> ConnectOrchestrator::toggleFromButton() {
 }
 
 QCoro::Task<ConnectOutcome> ConnectOrchestrator::toggleFromTray(bool wantConnect) {
-  const bool busy = isBusy(manager_.state().status());
+  const bool busy = isBusy(manager_.state());
   if (!wantConnect) {
     if (busy) co_await manager_.disconnect();
     co_return ConnectOutcome{};
@@ -111,10 +129,9 @@ QCoro::Task<ConnectOutcome> ConnectOrchestrator::toggleFromTray(bool wantConnect
     outcome.pushRoute = true;
     co_return outcome;
   }
+  // The same plan as the button's: the node's family, its configuration and the tunnel.
   try {
-    const AppSettings settings = inputs_.settings();
-    const std::string config = buildTrayXrayConfig(node->outbound, settings.bypassLan, settings.dns);
-    co_await manager_.connect(config, Json::object(), node->id, node->remark);
+    co_await connectWithPlan(*node, inputs_.settings());
   } catch (const std::exception& e) {
     debugLine(std::string("tray connect failed: ") + e.what());
   }

@@ -49,7 +49,12 @@ class ConnectOrchestrator {
   // profile and the node, builds the plan and connects. Never throws.
   QCoro::Task<ConnectOutcome> toggleFromButton();
 
-  // The tray's connect (`wantConnect`) and disconnect requests. Failures of the connect
+  // The command line's connect: as the button, but never a disconnect. Already connected
+  // to the selected node (a connection the VPN service holds for another client): nothing
+  // to do; connected to another: switches. Never throws.
+  QCoro::Task<ConnectOutcome> connectSelected();
+
+  // The tray's connect (`wantConnect`) and disconnect requests, through the button's plan. Failures of the connect
   // are dropped: the manager's error state is what the user sees. Never throws.
   QCoro::Task<ConnectOutcome> toggleFromTray(bool wantConnect);
 
@@ -60,6 +65,8 @@ class ConnectOrchestrator {
 
  private:
   QCoro::Task<void> connectWithPlan(const ServerNode& node, const AppSettings& settings);
+  // The profile and node checks, then the connect; failures become the notice.
+  QCoro::Task<ConnectOutcome> connectChecked();
 
   VpnManager& manager_;
   ConnectInputs inputs_;

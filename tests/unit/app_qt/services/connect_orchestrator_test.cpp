@@ -168,17 +168,47 @@ TEST_F(ConnectOrchestratorTest, TrayConnectRoutesWhenItCannotConnect) {
   EXPECT_TRUE(peer.recorder.methods().empty());
 }
 
-TEST_F(ConnectOrchestratorTest, TrayConnectSendsNoTunnelOptionsAndEndsInTheHostsError) {
-  const ConnectOutcome outcome = await(orchestrator->toggleFromTray(true));
-  EXPECT_FALSE(outcome.notice.has_value());  // the error state is what the user sees
-  EXPECT_EQ(manager->state().status(), VpnStatus::error);
-  ASSERT_TRUE(manager->state().errorMessage().has_value());
+// The tray connects through the button's plan: the very same request for an Xray node,
+// and an OpenVPN node goes to OpenVPN.
+TEST_F(ConnectOrchestratorTest, TrayConnectsThroughTheButtonsPlan) {
+  await(orchestrator->toggleFromButton());
+  ASSERT_EQ(manager->state().status(), VpnStatus::connected);
+  const korvanta::EncodableValue fromButton = peer.recorder.last("startVpn")->arguments;
+  await(manager->disconnect());
+  peer.recorder.calls.clear();
+
+  EXPECT_EQ(await(orchestrator->toggleFromTray(true)), ConnectOutcome{});
+  EXPECT_EQ(manager->state().status(), VpnStatus::connected);
+  ASSERT_NE(peer.recorder.last("startVpn"), nullptr);
+  EXPECT_EQ(peer.recorder.last("startVpn")->arguments, fromButton);
+  await(orchestrator->toggleFromTray(false));
+
+  node->protocol = VpnProtocol::openvpn;
+  node->outbound = Json{{"protocol", "openvpn"},
+                        {"settings", {{"ovpnText", "client\nremote 203.0.113.9 1194\n<ca>\nX\n</ca>\n"}}}};
+  peer.recorder.calls.clear();
+  await(orchestrator->toggleFromTray(true));
   const korvanta::MethodCall* start = peer.recorder.last("startVpn");
   ASSERT_NE(start, nullptr);
-  const auto& options = start->arguments.asMap().at("options").asMap();
-  EXPECT_EQ(options.count("adapterName"), 0u);
-  const Json config = Json::parse(start->arguments.asMap().at("config").asString());
-  EXPECT_FALSE(config.contains("inbounds"));
+  EXPECT_EQ(start->arguments.asMap().at("options").asMap().at("family"), korvanta::EncodableValue("openvpn"));
+}
+
+// The command line's connect never disconnects: connected to the node it does nothing,
+// connected to another it switches without a stop in between.
+TEST_F(ConnectOrchestratorTest, CommandLineConnectKeepsOrSwitchesButNeverDisconnects) {
+  EXPECT_EQ(await(orchestrator->connectSelected()), ConnectOutcome{});
+  ASSERT_EQ(manager->state().status(), VpnStatus::connected);
+  peer.recorder.calls.clear();
+  EXPECT_EQ(await(orchestrator->connectSelected()), ConnectOutcome{});
+  EXPECT_TRUE(peer.recorder.methods().empty()) << "connected to that node already";
+
+  node = nodeFromLink("trojan://other@203.0.113.10:443?security=tls&sni=b.example#大阪 02");
+  node->id = "node-2";
+  EXPECT_EQ(await(orchestrator->connectSelected()), ConnectOutcome{});
+  EXPECT_EQ(manager->state().status(), VpnStatus::connected);
+  EXPECT_EQ(manager->state().serverId(), "node-2");
+  EXPECT_EQ(peer.recorder.last("stopVpn"), nullptr);
+  EXPECT_NE(peer.recorder.last("startVpn"), nullptr);
 }
 
 TEST_F(ConnectOrchestratorTest, AutoConnectFollowsTheSettingAndTheRights) {
