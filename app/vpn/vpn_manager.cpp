@@ -161,7 +161,9 @@ void VpnManager::applyHostState(const VpnStateEvent& event) {
   publish(state_.copyWith(changes));
   if (!ownSequence && (status == VpnStatus::disconnected || status == VpnStatus::error)) {
     stopProbeLoop();
-    if (systemProxyOn_) clearProxyAfterRemoteEnd();
+    // Also when this app did not switch it: a client of this user that crashed while
+    // connected left its switch, and its backup, behind. Clearing without one is a no-op.
+    clearProxyAfterRemoteEnd();
   }
 }
 
@@ -191,8 +193,8 @@ QCoro::Task<void> VpnManager::adoptConnection(VpnStateEvent event) {
 }
 
 QCoro::Task<void> VpnManager::clearProxyAfterRemoteEnd() {
+  if (systemProxyOn_) log("[VpnManager] the connection ended outside this app; restoring the system proxy");
   systemProxyOn_ = false;
-  log("[VpnManager] the connection ended outside this app; restoring the system proxy");
   try {
     auto disabling = systemProxy_.disable();
     co_await std::move(disabling);
@@ -387,7 +389,9 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
 }
 
 QCoro::Task<void> VpnManager::disconnect() {
-  if (state_.status() != VpnStatus::connected && state_.status() != VpnStatus::connecting)
+  // From "error" too: a failed probe leaves the tunnel, its routes and DNS in place.
+  if (state_.status() != VpnStatus::connected && state_.status() != VpnStatus::connecting &&
+      state_.status() != VpnStatus::error)
     co_return;
   const OwnSequence own(ownSequences_);
   stopProbeLoop();

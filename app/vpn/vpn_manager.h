@@ -8,7 +8,7 @@
 // Everything runs on the Qt event loop of the thread that owns the manager; the messenger
 // must deliver replies and events there (QtTaskRunner). Overlapping calls are refused by
 // status: `connect` while connecting or disconnecting throws, `disconnect` acts only from
-// connected or connecting.
+// connected, connecting or error.
 //
 // The host may hold a connection this manager did not start (the privileged helper's,
 // made by korvanta-cli or an earlier window): a "connected" state arriving while the
@@ -98,7 +98,8 @@ class VpnManager : public QObject {
   QCoro::Task<void> connect(std::string config, Json tunnelOptions, std::string serverId,
                             std::string serverName, std::optional<VpnProtocol> protocol = {},
                             std::optional<VpnProtocolFamily> family = {});
-  // Restores the system proxy, stops the host and publishes the initial state. Never throws.
+  // Restores the system proxy, stops the host and publishes the initial state; from
+  // connected, connecting and error. Never throws.
   QCoro::Task<void> disconnect();
 
   QCoro::Task<bool> requestPermission();

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <thread>
 
+#include "channel/standard_method_codec.h"
 #include "runner/helper/client_hub.h"
 #include "runner/helper/event_loop.h"
 #include "runner/helper/helper_paths.h"
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
     ClientHub hub(VpnHost::kEventChannel);
     VpnHost host(os->os(), events, settings);
     host.RegisterVpnChannels(hub);
+    // A client that attaches before any connection learns that there is none, so it can
+    // put back a desktop proxy a crashed client of the last run left switched.
+    hub.send(VpnHost::kEventChannel,
+             StandardMethodCodec::encodeSuccessEnvelope(EncodableValue(MakeStateEvent("disconnected", ""))));
     HelperServer server(hub, events, access, logLine);
     if (!server.listen(socketPath, error)) {
       logLine(error);

@@ -128,9 +128,9 @@ TEST_F(VpnManagerTest, ConnectSendsTheSequenceAndDisconnectRestores) {
   EXPECT_EQ(peer.recorder.last("selectBackend")->arguments,
             EncodableValue(EncodableMap{{"family", "xray"}}));
 
-  // The app's own changes, with the host's state events applied in between.
-  EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "disconnected", "connecting",
-                                                  "connected", "connected"}));
+  // The app's own changes, with the host's state events applied in between: no
+  // "disconnected" flashes up on the way.
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "connecting", "connected", "connected"}));
   const VpnState& s = manager->state();
   EXPECT_EQ(s.status(), VpnStatus::connected);
   EXPECT_EQ(s.serverId(), "node-1");
@@ -371,11 +371,12 @@ TEST_F(VpnManagerTest, AnEndTheHostReportsPutsTheProxyBack) {
     const char* name;
     bool adopted;  // else connected by the manager itself
     const char* status;
+    bool stillHeld;  // an error (a failing health check) may leave the core running
   };
   const Case cases[] = {
-      {"adopted, then disconnected", true, "disconnected"},
-      {"adopted, then an error", true, "error"},
-      {"own connection, core gone", false, "disconnected"},
+      {"adopted, then disconnected", true, "disconnected", false},
+      {"adopted, then an error", true, "error", true},
+      {"own connection, core gone", false, "disconnected", false},
   };
   make();
   for (const Case& c : cases) {
@@ -398,9 +399,10 @@ TEST_F(VpnManagerTest, AnEndTheHostReportsPutsTheProxyBack) {
     ASSERT_TRUE(waitFor([&] { return peer.os.proxySettings.current == own; }));
     EXPECT_EQ(peer.recorder.methods(), std::vector<std::string>{"clearSystemProxy"});
 
-    // Nothing is left for a later disconnect to do.
+    // A later disconnect ends what may still be up, and only that.
     await(manager->disconnect());
-    EXPECT_TRUE(peer.recorder.last("stopVpn") == nullptr);
+    EXPECT_EQ(peer.recorder.last("stopVpn") != nullptr, c.stillHeld);
+    EXPECT_EQ(manager->state().status(), VpnStatus::disconnected);
   }
 }
 
