@@ -69,6 +69,19 @@ std::unique_ptr<ChildProcess> start(const ProcessSpec& spec) {
   return child;
 }
 
+// A shell that ignores SIGTERM with a background sleep that ignores it too, once both
+// run; `grandchild` is the sleep's pid.
+std::unique_ptr<ChildProcess> startStubbornGroup(pid_t& grandchild) {
+  auto child = start(shell("trap '' TERM; sleep 30 & echo $!; echo ready; wait; wait"));
+  if (!child) return child;
+  std::string first;
+  char c;
+  while (child->readOutput(&c, 1, 10000).status == ReadStatus::Data && c != '\n') first += c;
+  grandchild = std::stoi(first);
+  awaitLine(*child, "ready");
+  return child;
+}
+
 TEST(ProcessLauncherTest, JoinsStandardOutputAndErrorInWritingOrder) {
   auto child = start(shell("echo one; echo two >&2; echo three; echo four >&2"));
   ASSERT_TRUE(child);
@@ -123,13 +136,9 @@ TEST(ProcessLauncherTest, ExitCodeIsAbsentWhileTheChildRuns) {
 
 TEST(ProcessLauncherTest, TerminateKillsAChildThatIgnoresSigtermAndWhatItStarted) {
   // The shell and its background sleep both ignore SIGTERM; only the kill ends them.
-  auto child = start(shell("trap '' TERM; sleep 30 & echo $!; echo ready; wait; wait"));
+  pid_t grandchild = 0;
+  auto child = startStubbornGroup(grandchild);
   ASSERT_TRUE(child);
-  std::string first;
-  char c;
-  while (child->readOutput(&c, 1, 10000).status == ReadStatus::Data && c != '\n') first += c;
-  const pid_t grandchild = std::stoi(first);
-  awaitLine(*child, "ready");
 
   child->terminate(200);
   EXPECT_TRUE(child->waitForExit(0));
@@ -277,13 +286,9 @@ TEST(OrphanProcessTest, IdentifyNamesTheRunningImageAndItsStartTime) {
 TEST(OrphanProcessTest, EndsOnlyTheRecordedProcessAndItsGroup) {
   LinuxProcessLauncher launcher;
   // The shell and its background sleep ignore SIGTERM: only the kill after the wait ends them.
-  auto child = start(shell("trap '' TERM; sleep 30 & echo $!; echo ready; wait; wait"));
+  pid_t grandchild = 0;
+  auto child = startStubbornGroup(grandchild);
   ASSERT_TRUE(child);
-  std::string first;
-  char c;
-  while (child->readOutput(&c, 1, 10000).status == ReadStatus::Data && c != '\n') first += c;
-  const pid_t grandchild = std::stoi(first);
-  awaitLine(*child, "ready");
   const auto identity = launcher.identify(child->pid());
   ASSERT_TRUE(identity.has_value());
 
