@@ -26,6 +26,7 @@ ColumnLayout {
     spacing: 2
 
     Label {
+        textFormat: Text.PlainText
         text: field.label
         font.pixelSize: 13
         color: field.error !== "" ? App.theme.error
@@ -68,6 +69,7 @@ ColumnLayout {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: field.fieldName + "Error"
         visible: field.error !== ""
         text: field.error
@@ -77,6 +79,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Label {
+        textFormat: Text.PlainText
         visible: field.error === "" && field.hint !== ""
         text: field.hint
         color: App.theme.onSurfaceVariant

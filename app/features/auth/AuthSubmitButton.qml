@@ -10,6 +10,7 @@ Button {
     height: 48
     enabled: !busy
     contentItem: Label {
+        textFormat: Text.PlainText
         text: button.busy ? "" : button.text
         color: button.enabled ? App.theme.onPrimary : App.alpha(App.theme.onSurface, 0.5)
         font.pixelSize: 15

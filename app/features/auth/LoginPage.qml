@@ -38,6 +38,7 @@ Page {
             width: parent.width
             spacing: 6
             Label {
+                textFormat: Text.PlainText
                 objectName: "loginTitle"
                 text: "Korvanta"
                 font.pixelSize: 28
@@ -46,11 +47,13 @@ Page {
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Label {
+                textFormat: Text.PlainText
                 text: "欢迎回来，请登录您的账号"
                 color: App.theme.onSurfaceVariant
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "loginApiUrl"
                 text: App.apiBaseUrl
                 font.pixelSize: 11

@@ -40,6 +40,7 @@ PageScaffold {
             width: parent.width
             spacing: 6
             Label {
+                textFormat: Text.PlainText
                 text: "创建 Korvanta 账号"
                 font.pixelSize: 22
                 font.weight: Font.Bold
@@ -47,6 +48,7 @@ PageScaffold {
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Label {
+                textFormat: Text.PlainText
                 text: "注册成功后将自动登录"
                 color: App.theme.onSurfaceVariant
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -24,6 +24,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
     }
     Label {
+        textFormat: Text.PlainText
         text: parent.title
         font.pixelSize: 18
         font.weight: Font.Medium
@@ -32,6 +33,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
     }
     Label {
+        textFormat: Text.PlainText
         visible: text !== ""
         text: parent.text
         color: App.theme.onSurfaceVariant

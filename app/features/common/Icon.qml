@@ -3,6 +3,7 @@ import Korvanta
 
 // A Material icon by its ligature name ("home", "bolt", …) from the Material Icons font.
 Text {
+    textFormat: Text.PlainText
     property string name
     property real size: 24
     text: name

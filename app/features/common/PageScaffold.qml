@@ -30,6 +30,7 @@ Page {
                 onClicked: page.backRequested()
             }
             Label {
+                textFormat: Text.PlainText
                 text: page.title
                 font.pixelSize: 22
                 color: App.theme.onSurface

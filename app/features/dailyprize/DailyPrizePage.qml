@@ -43,6 +43,7 @@ PageScaffold {
                         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
                         spacing: 8
                         Label {
+                            textFormat: Text.PlainText
                             text: "每日免费抽奖 最高得 7 天"
                             font.pixelSize: 22
                             font.weight: Font.Bold
@@ -50,6 +51,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "每天一次机会 领到就是赚到"
                             font.pixelSize: 14
                             color: App.theme.onPrimaryContainer
@@ -112,6 +114,7 @@ PageScaffold {
                                     }
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: claimButton.text
                                     font.pixelSize: 16
                                     font.weight: Font.Medium
@@ -138,6 +141,7 @@ PageScaffold {
                             spacing: 6
                             Icon { name: "card_giftcard"; size: 20; color: App.theme.primary }
                             Label {
+                                textFormat: Text.PlainText
                                 text: "活动奖品"
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
@@ -162,6 +166,7 @@ PageScaffold {
                                         anchors.centerIn: parent
                                         spacing: 4
                                         Label {
+                                            textFormat: Text.PlainText
                                             text: modelData.label
                                             font.pixelSize: 16
                                             font.weight: Font.Bold
@@ -169,6 +174,7 @@ PageScaffold {
                                             anchors.horizontalCenter: parent.horizontalCenter
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             text: modelData.chance
                                             font.pixelSize: 12
                                             color: App.theme.onSurfaceVariant
@@ -226,12 +232,14 @@ PageScaffold {
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "恭喜获得"
                             font.pixelSize: 15
                             color: App.theme.onTertiaryContainer
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "dailyPrizeRedeemedLabel"
                             text: vm.redeemedLabel
                             font.pixelSize: 32
@@ -240,6 +248,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "已自动叠加到您的会员时长"
                             font.pixelSize: 13
                             color: App.theme.onTertiaryContainer
@@ -272,6 +281,7 @@ PageScaffold {
                             spacing: 10
                             Icon { name: "timer"; size: 24; color: App.theme.primary }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "dailyPrizeCooldownText"
                                 text: vm.cooldownText(cooldown.seconds)
                                 font.pixelSize: 15
@@ -293,6 +303,7 @@ PageScaffold {
                         spacing: 10
                         Icon { name: "schedule"; size: 24; color: App.theme.error }
                         Label {
+                            textFormat: Text.PlainText
                             id: expiredText
                             text: "上次抽奖未在规定时间内确认, 请重新抽取"
                             width: parent.width - 34

@@ -15,6 +15,7 @@ Rectangle {
     border.width: prizeCell ? 2 : 1
     border.color: prizeCell ? App.theme.primary : App.theme.outlineVariant
     Label {
+        textFormat: Text.PlainText
         objectName: cell.labelName
         anchors.centerIn: parent
         text: cell.label

@@ -15,6 +15,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 4
         Label {
+            textFormat: Text.PlainText
             text: stat.caption
             font.pixelSize: 13
             color: App.theme.onSurfaceVariant
@@ -24,6 +25,7 @@ Item {
             spacing: 4
             anchors.horizontalCenter: parent.horizontalCenter
             Label {
+                textFormat: Text.PlainText
                 id: number
                 objectName: stat.valueName
                 text: stat.value
@@ -32,6 +34,7 @@ Item {
                 color: App.theme.onSurface
             }
             Label {
+                textFormat: Text.PlainText
                 text: stat.unit
                 font.pixelSize: 13
                 color: App.theme.onSurfaceVariant

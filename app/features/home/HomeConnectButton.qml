@@ -65,6 +65,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "homeConnectLabel"
         text: root.model.buttonLabel
         color: root.tint

@@ -26,6 +26,7 @@ ItemDelegate {
             spacing: 2
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 objectName: "homeBannerTitle"
                 text: banner.model.bannerTitle
                 font.pixelSize: 15
@@ -35,6 +36,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "homeBannerSubtitle"
                 text: banner.model.bannerSubtitle
                 font.pixelSize: 12
@@ -44,6 +46,7 @@ ItemDelegate {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "homeBannerQuietAction"
             visible: !banner.model.bannerFilled
             text: banner.model.bannerAction

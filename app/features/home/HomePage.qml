@@ -74,6 +74,7 @@ PageScaffold {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "homeDuration"
                         visible: vm.connected
                         text: vm.durationText
@@ -84,8 +85,8 @@ PageScaffold {
                         visible: vm.connected
                         spacing: 24
                         Layout.leftMargin: 36
-                        Label { objectName: "homeBytesIn"; text: vm.downloadText; color: App.theme.onSurfaceVariant }
-                        Label { objectName: "homeBytesOut"; text: vm.uploadText; color: App.theme.onSurfaceVariant }
+                        Label { textFormat: Text.PlainText; objectName: "homeBytesIn"; text: vm.downloadText; color: App.theme.onSurfaceVariant }
+                        Label { textFormat: Text.PlainText; objectName: "homeBytesOut"; text: vm.uploadText; color: App.theme.onSurfaceVariant }
                     }
                     Label {
                         objectName: "homeError"
@@ -117,6 +118,7 @@ PageScaffold {
                         spacing: 2
                         Layout.fillWidth: true
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "homeServerName"
                             text: vm.serverTitle
                             font.pixelSize: 15
@@ -125,6 +127,7 @@ PageScaffold {
                             Layout.fillWidth: true
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "点击切换服务器"
                             font.pixelSize: 12
                             color: App.theme.onSurfaceVariant
@@ -144,6 +147,7 @@ PageScaffold {
                     anchors.fill: parent
                     anchors.margins: 16
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "homeDownloadSpeed"
                         text: vm.downloadSpeed
                         color: App.theme.primary
@@ -153,6 +157,7 @@ PageScaffold {
                     }
                     Rectangle { width: 1; height: 24; color: App.theme.outlineVariant }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "homeUploadSpeed"
                         text: vm.uploadSpeed
                         color: App.theme.tertiary

@@ -25,6 +25,7 @@ Item {
         anchors.fill: parent
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             text: row.label
             color: row.header ? App.theme.onSurfaceVariant : App.theme.onSurface
             font.weight: row.header ? Font.Medium : Font.Normal
@@ -32,6 +33,7 @@ Item {
             Layout.preferredWidth: 1
         }
         Label {
+            textFormat: Text.PlainText
             text: row.bronze
             color: row.bronzeColor
             font.weight: row.header ? Font.Bold : Font.Normal
@@ -40,6 +42,7 @@ Item {
             Layout.preferredWidth: 1
         }
         Label {
+            textFormat: Text.PlainText
             text: row.platinum
             color: row.platinumColor
             font.weight: row.header ? Font.Bold : Font.Medium

@@ -83,6 +83,7 @@ PageScaffold {
                         RowLayout {
                             spacing: 8
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "membershipHeadline"
                                 text: page.card.headline || ""
                                 font.pixelSize: 22
@@ -97,6 +98,7 @@ PageScaffold {
                                 implicitWidth: adminLabel.implicitWidth + 12
                                 implicitHeight: adminLabel.implicitHeight + 4
                                 Label {
+                                    textFormat: Text.PlainText
                                     id: adminLabel
                                     anchors.centerIn: parent
                                     text: "管理员"
@@ -106,6 +108,7 @@ PageScaffold {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "membershipValidity"
                             text: page.card.validity || ""
                             color: App.theme.onSurfaceVariant
@@ -120,6 +123,7 @@ PageScaffold {
                             RowLayout {
                                 Layout.fillWidth: true
                                 Label {
+                                    textFormat: Text.PlainText
                                     objectName: "membershipDaysText"
                                     text: page.card.daysText || ""
                                     color: App.theme.onSurface
@@ -127,6 +131,7 @@ PageScaffold {
                                     Layout.fillWidth: true
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     objectName: "membershipDaysPercent"
                                     text: page.card.daysPercent || ""
                                     color: App.theme.onSurfaceVariant
@@ -153,6 +158,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignRight
                             Icon { name: "all_inclusive"; size: 22; color: page.tierColor }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "membershipUnlimited"
                                 text: "不限流量"
                                 color: page.tierColor
@@ -161,6 +167,7 @@ PageScaffold {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             visible: page.card.unlimited === false
                             text: "流量"
                             color: App.theme.onSurfaceVariant
@@ -168,6 +175,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignRight
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "membershipQuota"
                             visible: page.card.unlimited === false
                             text: page.card.quotaText || ""
@@ -177,6 +185,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignRight
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "membershipQuotaPercent"
                             visible: page.card.unlimited === false
                             text: page.card.quotaPercent || ""
@@ -203,6 +212,7 @@ PageScaffold {
                     spacing: 10
                     Icon { name: page.card.noticeIcon || "warning"; size: 22; color: App.theme.error }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "membershipNoticeText"
                         text: page.card.notice || ""
                         color: App.theme.error
@@ -261,6 +271,7 @@ PageScaffold {
                         Layout.bottomMargin: 12
                         Icon { name: "compare_arrows"; size: 22; color: App.theme.primary }
                         Label {
+                            textFormat: Text.PlainText
                             text: "等级对比"
                             font.pixelSize: 16
                             font.weight: Font.Medium

@@ -41,6 +41,7 @@ BottomSheet {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "messagesDetailTime"
         text: sheet.message.time || ""
         font.pixelSize: 12
@@ -91,6 +92,7 @@ BottomSheet {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "我已知晓"
                     color: App.theme.onPrimary
                     anchors.verticalCenter: parent.verticalCenter

@@ -56,6 +56,7 @@ PageScaffold {
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "加载失败"
                     font.pixelSize: 18
                     font.weight: Font.Medium
@@ -94,6 +95,7 @@ PageScaffold {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "重试"
                             color: App.theme.primary
                             anchors.verticalCenter: parent.verticalCenter

@@ -67,6 +67,7 @@ ItemDelegate {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: tile.objectName + "-time"
                     text: tile.message.time || ""
                     font.pixelSize: 12

@@ -54,6 +54,7 @@ PageScaffold {
                             spacing: 8
                             Icon { name: "card_giftcard"; size: 26; color: App.theme.onPrimaryContainer }
                             Label {
+                                textFormat: Text.PlainText
                                 text: "邀请好友 双方共赢"
                                 font.pixelSize: 20
                                 font.weight: Font.Bold
@@ -62,6 +63,7 @@ PageScaffold {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "邀请好友使用，可获得对方充值金额 20% 时长奖励"
                             font.pixelSize: 14
                             color: App.theme.onPrimaryContainer
@@ -87,6 +89,7 @@ PageScaffold {
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: shareButton.text
                                         color: App.theme.onPrimary
                                         font.weight: Font.Medium
@@ -143,6 +146,7 @@ PageScaffold {
                             spacing: 2
                             Layout.fillWidth: true
                             Label {
+                                textFormat: Text.PlainText
                                 text: "我的推荐码"
                                 font.pixelSize: 12
                                 color: App.theme.onSurfaceVariant
@@ -183,6 +187,7 @@ PageScaffold {
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: copyButton.text
                                     color: App.theme.primary
                                     anchors.verticalCenter: parent.verticalCenter
@@ -211,6 +216,7 @@ PageScaffold {
                         spacing: 8
                         Icon { name: "history"; size: 22; color: App.theme.primary }
                         Label {
+                            textFormat: Text.PlainText
                             text: "我的奖励"
                             font.pixelSize: 16
                             font.weight: Font.Medium
@@ -232,6 +238,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignHCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "暂无奖励记录，快去推荐好友吧"
                             color: App.theme.onSurfaceVariant
                             wrapMode: Text.Wrap

@@ -35,6 +35,7 @@ RowLayout {
             Layout.fillWidth: true
         }
         Label {
+            textFormat: Text.PlainText
             text: row.reward.date || ""
             font.pixelSize: 12
             color: App.theme.onSurfaceVariant
@@ -43,6 +44,7 @@ RowLayout {
     ColumnLayout {
         spacing: 4
         Label {
+            textFormat: Text.PlainText
             objectName: "referralRewardHours"
             text: row.reward.hours || ""
             font.pixelSize: 15
@@ -59,6 +61,7 @@ RowLayout {
             color: App.alpha(row.reward.stateColor || App.theme.outline, 0.12)
             Layout.alignment: Qt.AlignRight
             Label {
+                textFormat: Text.PlainText
                 id: stateLabel
                 anchors.centerIn: parent
                 text: parent.text

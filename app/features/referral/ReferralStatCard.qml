@@ -16,6 +16,7 @@ AppCard {
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
         spacing: 4
         Label {
+            textFormat: Text.PlainText
             text: card.caption
             font.pixelSize: 12
             color: App.theme.onSurfaceVariant
@@ -23,6 +24,7 @@ AppCard {
             Layout.fillWidth: true
         }
         Label {
+            textFormat: Text.PlainText
             objectName: card.valueName
             text: card.value
             font.pixelSize: 24
@@ -33,6 +35,7 @@ AppCard {
             Layout.fillWidth: true
         }
         Label {
+            textFormat: Text.PlainText
             text: card.unit
             font.pixelSize: 12
             color: App.theme.onSurfaceVariant

@@ -24,6 +24,7 @@ Column {
             spacing: 12
             Icon { name: "flag"; color: App.theme.primary }
             Label {
+                textFormat: Text.PlainText
                 objectName: "serversGroupName"
                 text: group.entry.name
                 font.pixelSize: 15
@@ -32,6 +33,7 @@ Column {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 text: group.entry.count
                 font.pixelSize: 12
                 color: App.theme.onSurfaceVariant

@@ -37,6 +37,7 @@ ItemDelegate {
             spacing: 2
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 text: row.node.remark
                 font.pixelSize: row.compact ? 14 : 15
                 font.weight: row.node.selected ? Font.DemiBold : Font.Normal
@@ -45,6 +46,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.node.address
                 font.pixelSize: 12
                 color: App.theme.onSurfaceVariant
@@ -64,7 +66,7 @@ ItemDelegate {
                 anchors.centerIn: parent
                 spacing: 2
                 Icon { name: "bolt"; size: 14; color: App.theme.primary }
-                Label { text: "最快"; font.pixelSize: 12; color: App.theme.primary }
+                Label { textFormat: Text.PlainText; text: "最快"; font.pixelSize: 12; color: App.theme.primary }
             }
         }
         Item {
@@ -79,6 +81,7 @@ ItemDelegate {
                 height: 22
                 color: App.alpha(row.node.latencyColor || "#000000", 0.15)
                 Label {
+                    textFormat: Text.PlainText
                     id: latency
                     objectName: "serversLatency"
                     anchors.centerIn: parent

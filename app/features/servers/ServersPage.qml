@@ -105,6 +105,7 @@ PageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Label {
+                        textFormat: Text.PlainText
                         id: chipLabel
                         text: chip.modelData
                         color: chip.chosen ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
@@ -129,13 +130,14 @@ PageScaffold {
                 spacing: 10
                 Icon { name: "lock"; size: 20; color: App.theme.error }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "serversEntitlementText"
                     text: vm.entitlementText
                     color: App.theme.onSurface
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Label { text: "去开通"; color: App.theme.error; font.weight: Font.DemiBold }
+                Label { textFormat: Text.PlainText; text: "去开通"; color: App.theme.error; font.weight: Font.DemiBold }
                 Icon { name: "arrow_forward"; size: 18; color: App.theme.error }
             }
             onClicked: vm.openMembership()

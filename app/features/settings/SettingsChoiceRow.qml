@@ -22,6 +22,7 @@ ItemDelegate {
             spacing: 2
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 text: choice.text
                 color: choice.current ? App.theme.primary : App.theme.onSurface
                 font.pixelSize: 15
@@ -29,6 +30,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 visible: choice.subtitle !== ""
                 text: choice.subtitle
                 color: App.theme.onSurfaceVariant

@@ -106,6 +106,7 @@ PageScaffold {
             width: parent.width - 40
             spacing: 4
             Label {
+                textFormat: Text.PlainText
                 text: "协议族"
                 font.pixelSize: 18
                 font.weight: Font.Medium
@@ -138,6 +139,7 @@ PageScaffold {
             width: parent.width - 40
             spacing: 4
             Label {
+                textFormat: Text.PlainText
                 text: "主题模式"
                 font.pixelSize: 18
                 font.weight: Font.Medium

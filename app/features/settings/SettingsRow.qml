@@ -36,6 +36,7 @@ ItemDelegate {
             spacing: 2
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 text: row.text
                 color: row.accent
                 font.pixelSize: 15
@@ -43,6 +44,7 @@ ItemDelegate {
                 Layout.fillWidth: true
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: row.objectName + "-subtitle"
                 visible: row.subtitle !== ""
                 text: row.subtitle

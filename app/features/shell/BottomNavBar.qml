@@ -44,6 +44,7 @@ Rectangle {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: item.modelData.label
                         font.pixelSize: 12

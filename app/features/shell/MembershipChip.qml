@@ -26,6 +26,7 @@ AbstractButton {
             spacing: 4
             Icon { name: chip.member ? "workspace_premium" : "lock_open"; size: 16; color: chip.tint }
             Label {
+                textFormat: Text.PlainText
                 objectName: "membershipChipText"
                 text: chip.model.chipText
                 color: chip.tint

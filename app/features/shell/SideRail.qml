@@ -39,6 +39,7 @@ Rectangle {
                 spacing: 2
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "railUserName"
                     text: rail.model.userName
                     font.pixelSize: 16
@@ -47,6 +48,7 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "已登录"
                     font.pixelSize: 12
                     color: App.theme.onSurfaceVariant
@@ -94,6 +96,7 @@ Rectangle {
                         Layout.leftMargin: 8
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: tile.modelData.label
                         color: tile.selected ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
                         font.weight: tile.selected ? Font.DemiBold : Font.Normal
@@ -129,6 +132,7 @@ Rectangle {
                 spacing: 8
                 Icon { name: "refresh"; color: renewButton.tint; size: 20 }
                 Label {
+                    textFormat: Text.PlainText
                     text: "续费会员"
                     color: renewButton.tint
                     font.weight: Font.DemiBold
@@ -144,7 +148,7 @@ Rectangle {
             Layout.margins: 16
             spacing: 8
             Icon { name: "bolt"; color: App.theme.primary }
-            Label { text: "Korvanta"; font.pixelSize: 16; font.weight: Font.Bold; color: App.theme.primary }
+            Label { textFormat: Text.PlainText; text: "Korvanta"; font.pixelSize: 16; font.weight: Font.Bold; color: App.theme.primary }
         }
     }
 }

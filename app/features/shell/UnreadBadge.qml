@@ -13,6 +13,7 @@ Rectangle {
     Label {
         id: label
         objectName: "unreadBadgeText"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         color: App.theme.onError
         font.pixelSize: 11

@@ -35,6 +35,7 @@ Item {
                 Behavior on height { NumberAnimation { duration: 150 } }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "statisticsBarLabel-" + modelData.position
                 text: modelData.label
                 font.pixelSize: 10

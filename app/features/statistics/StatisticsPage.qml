@@ -40,11 +40,13 @@ PageScaffold {
                         spacing: 4
                         Layout.fillWidth: true
                         Label {
+                            textFormat: Text.PlainText
                             text: "本次连接"
                             color: App.theme.onSurfaceVariant
                             font.pixelSize: 14
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "statisticsDuration"
                             text: vm.duration
                             color: App.theme.onSurface
@@ -61,6 +63,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignRight
                             Icon { name: "arrow_downward"; size: 18; color: "#2E7D32" }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "statisticsBytesIn"
                                 text: vm.bytesIn
                                 color: App.theme.onSurface
@@ -72,6 +75,7 @@ PageScaffold {
                             Layout.alignment: Qt.AlignRight
                             Icon { name: "arrow_upward"; size: 18; color: "#EF6C00" }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "statisticsBytesOut"
                                 text: vm.bytesOut
                                 color: App.theme.onSurface
@@ -92,12 +96,14 @@ PageScaffold {
                     width: parent.width - 2 * parent.padding
                     spacing: 12
                     Label {
+                        textFormat: Text.PlainText
                         text: "历史曲线"
                         color: App.theme.onSurface
                         font.pixelSize: 16
                         font.weight: Font.Medium
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "statisticsHistoryEmpty"
                         visible: vm.historyEmpty
                         text: "暂无历史"
@@ -125,6 +131,7 @@ PageScaffold {
                     width: parent.width - 2 * parent.padding
                     spacing: 4
                     Label {
+                        textFormat: Text.PlainText
                         text: "各节点流量"
                         color: App.theme.onSurface
                         font.pixelSize: 16
@@ -132,6 +139,7 @@ PageScaffold {
                         bottomPadding: 6
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "statisticsServersEmpty"
                         visible: vm.servers.length === 0
                         text: "暂无记录"
@@ -151,6 +159,7 @@ PageScaffold {
                                 Layout.topMargin: 6
                                 Layout.bottomMargin: 6
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: modelData.title
                                     color: App.theme.onSurface
                                     font.pixelSize: 15
@@ -158,12 +167,14 @@ PageScaffold {
                                     Layout.fillWidth: true
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: modelData.subtitle
                                     color: App.theme.onSurfaceVariant
                                     font.pixelSize: 12
                                 }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "statisticsServerTotal-" + index
                                 text: modelData.total
                                 color: App.theme.primary

@@ -16,6 +16,7 @@ BottomSheet {
     readonly property real innerWidth: sheetWidth - 40
 
     Label {
+        textFormat: Text.PlainText
         objectName: "mySubscriptionSignIn"
         visible: !vm.signedIn
         text: "请先登录"
@@ -29,8 +30,9 @@ BottomSheet {
 
         Column {
             spacing: 2
-            Label { text: "我的订阅"; font.pixelSize: 22; font.weight: Font.Medium }
+            Label { textFormat: Text.PlainText; text: "我的订阅"; font.pixelSize: 22; font.weight: Font.Medium }
             Label {
+                textFormat: Text.PlainText
                 objectName: "mySubscriptionUser"
                 text: vm.userName
                 color: App.theme.onSurfaceVariant
@@ -50,6 +52,7 @@ BottomSheet {
                 spacing: 10
                 Icon { name: vm.bannerIcon; color: parent.parent.tint; size: 22 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "mySubscriptionBannerText"
                     text: vm.bannerText
                     color: parent.parent.tint
@@ -64,9 +67,9 @@ BottomSheet {
             spacing: 6
             RowLayout {
                 width: parent.width
-                Label { objectName: "mySubscriptionQuotaLabel"; text: vm.quotaLabel; color: App.theme.onSurfaceVariant }
+                Label { textFormat: Text.PlainText; objectName: "mySubscriptionQuotaLabel"; text: vm.quotaLabel; color: App.theme.onSurfaceVariant }
                 Item { Layout.fillWidth: true }
-                Label { objectName: "mySubscriptionQuotaValue"; text: vm.quotaValue; font.weight: Font.Medium }
+                Label { textFormat: Text.PlainText; objectName: "mySubscriptionQuotaValue"; text: vm.quotaValue; font.weight: Font.Medium }
             }
             Rectangle {
                 objectName: "mySubscriptionQuotaBar"
@@ -83,6 +86,7 @@ BottomSheet {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "mySubscriptionQuotaPercent"
                 visible: vm.hasQuota
                 text: vm.quotaPercent
@@ -103,6 +107,7 @@ BottomSheet {
             width: parent.width
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 objectName: "mySubscriptionError"
                 text: vm.errorText
                 color: App.theme.error
@@ -115,7 +120,7 @@ BottomSheet {
                 contentItem: Row {
                     spacing: 6
                     Icon { name: "refresh"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Label { text: "重试"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Label { textFormat: Text.PlainText; text: "重试"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
                 }
                 background: Rectangle {
                     radius: height / 2
@@ -130,13 +135,14 @@ BottomSheet {
             visible: !vm.loading && vm.errorText === "" && vm.link !== ""
             width: parent.width
             spacing: 8
-            Label { text: "订阅链接"; color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
+            Label { textFormat: Text.PlainText; text: "订阅链接"; color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
             Rectangle {
                 width: parent.width
                 height: linkText.implicitHeight + 20
                 radius: 10
                 color: App.theme.surfaceContainer
                 Label {
+                    textFormat: Text.PlainText
                     id: linkText
                     objectName: "mySubscriptionLink"
                     anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 10 }
@@ -154,13 +160,14 @@ BottomSheet {
                 contentItem: Row {
                     spacing: 6
                     Icon { name: "content_copy"; size: 18; color: App.theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
-                    Label { text: "复制订阅链接"; color: App.theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                    Label { textFormat: Text.PlainText; text: "复制订阅链接"; color: App.theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
                 }
                 onClicked: vm.copy()
             }
         }
 
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             text: "把上面的链接粘贴到支持 vless:// 的客户端即可连接。每个账号拥有独立的连接身份，管理员停用账号后该链接会立即失效。"
             wrapMode: Text.Wrap

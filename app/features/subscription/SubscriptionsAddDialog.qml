@@ -21,20 +21,20 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 4
-        Label { text: "订阅名称（可选）"; color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
+        Label { textFormat: Text.PlainText; text: "订阅名称（可选）"; color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
         TextField {
             id: nameField
             objectName: "subscriptionsAddName"
             Layout.fillWidth: true
         }
-        Label { text: "订阅链接"; color: App.theme.onSurfaceVariant; font.pixelSize: 12; Layout.topMargin: 6 }
+        Label { textFormat: Text.PlainText; text: "订阅链接"; color: App.theme.onSurfaceVariant; font.pixelSize: 12; Layout.topMargin: 6 }
         TextField {
             id: urlField
             objectName: "subscriptionsAddUrl"
             placeholderText: "https://..."
             Layout.fillWidth: true
         }
-        Label { text: "User-Agent"; color: App.theme.onSurfaceVariant; font.pixelSize: 12; Layout.topMargin: 6 }
+        Label { textFormat: Text.PlainText; text: "User-Agent"; color: App.theme.onSurfaceVariant; font.pixelSize: 12; Layout.topMargin: 6 }
         TextField {
             id: agentField
             objectName: "subscriptionsAddAgent"

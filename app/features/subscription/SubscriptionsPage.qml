@@ -48,6 +48,7 @@ PageScaffold {
                     spacing: 8
                     Icon { name: "rss_feed"; color: App.theme.primary; size: 22 }
                     Label {
+                        textFormat: Text.PlainText
                         text: card.modelData.name
                         font.pixelSize: 16
                         font.weight: Font.Medium
@@ -63,7 +64,7 @@ PageScaffold {
                         contentItem: Row {
                             spacing: 4
                             Icon { name: "refresh"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                            Label { text: "刷新"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                            Label { textFormat: Text.PlainText; text: "刷新"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: vm.refresh(card.modelData.id)
                     }
@@ -75,7 +76,7 @@ PageScaffold {
                         contentItem: Row {
                             spacing: 4
                             Icon { name: "delete"; size: 18; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
-                            Label { text: "删除"; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
+                            Label { textFormat: Text.PlainText; text: "删除"; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: {
                             deleteDialog.targetId = card.modelData.id
@@ -85,6 +86,7 @@ PageScaffold {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: card.modelData.url
                     color: App.theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -95,12 +97,14 @@ PageScaffold {
                 Row {
                     spacing: 12
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "subscriptionCount-" + card.modelData.name
                         text: card.modelData.countText
                         font.pixelSize: 11
                         color: App.theme.onSurfaceVariant
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: text !== ""
                         text: card.modelData.updatedText
                         font.pixelSize: 11
@@ -112,6 +116,7 @@ PageScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "subscriptionsEmpty"
         visible: cards.count === 0
         anchors.centerIn: parent
