@@ -201,7 +201,8 @@ TEST_F(VpnManagerTest, AHostErrorDuringTheWaitBecomesTheErrorMessage) {
   // When the host reports its own "connecting", it also reports a failure; the wait still
   // runs to its end.
   bool posted = false;
-  QObject::connect(manager.get(), &VpnManager::stateChanged, [&](const VpnState& s) {
+  QObject scope;  // the connection ends with this test's locals, before the fixture's disconnect
+  QObject::connect(manager.get(), &VpnManager::stateChanged, &scope, [&](const VpnState& s) {
     if (!posted && s.status() == VpnStatus::connecting && statuses().size() > 1) {
       posted = true;
       peer.host->PostVpnEvent(korvanta::MakeStateEvent("error", "core crashed"));
@@ -410,7 +411,8 @@ TEST_F(VpnManagerTest, TheRunLogKeepsTheNewestLines) {
   managerSettings.runLogCapacity = 3;
   make();
   std::vector<QString> appended;
-  QObject::connect(manager.get(), &VpnManager::logAppended,
+  QObject scope;  // the connection ends with this test's locals
+  QObject::connect(manager.get(), &VpnManager::logAppended, &scope,
                    [&](const QString& line) { appended.push_back(line); });
   for (int i = 0; i < 5; ++i) hostEvent(korvanta::MakeLogEvent("line " + std::to_string(i)));
   EXPECT_EQ(manager->runLog().lines(),
