@@ -7,9 +7,12 @@
 #include <csignal>
 #include <thread>
 
+#include "app/vpn/protocols/link_encoding.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/netns/support/dev_operator.h"
 #include "tests/netns/support/host_sandbox.h"
+#include "tests/netns/support/openvpn_server.h"
+#include "tests/netns/support/tcp_echo_server.h"
 #include "tests/support/scoped_env.h"
 
 namespace korvanta::test {
@@ -41,46 +44,70 @@ class HelperNetns : public ::testing::Test {
   void SetUp() override {
     if (!NetworkNamespace::available()) GTEST_SKIP() << "needs root and network namespaces";
   }
+
+  // The dev operator serving `links`, the helper as root, and the member's own home with
+  // its own copy of the CLI, signed in.
+  struct Scene {
+    std::unique_ptr<DevOperator> server;
+    std::filesystem::path socket;
+    std::filesystem::path state;
+    std::unique_ptr<ChildProcess> helper;
+    test_support::EnvOverrides env;
+    std::string cli;
+  };
+  static void setUpScene(HostSandbox& sandbox, const std::string& links, std::vector<std::string> helperOptions,
+                         Scene& scene) {
+    const auto& dir = sandbox.folder();
+    scene.server = std::make_unique<DevOperator>(dir, links);
+    ASSERT_TRUE(scene.server->ready()) << scene.server->output();
+
+    scene.socket = dir / "run" / "helper.sock";
+    scene.state = dir / "state";
+    std::vector<std::string> helper = {kHelper, "--socket", scene.socket.string(), "--group", kHelperGroup,
+                                       "--core-dir", sandbox.hostSettings().xrayCoreFolder.string(),
+                                       "--state-dir", scene.state.string(), "--resolv-conf",
+                                       sandbox.resolvConf().string(), "--probe-host", HostSandbox::kProbeHost};
+    helper.insert(helper.end(), helperOptions.begin(), helperOptions.end());
+    scene.helper = std::make_unique<ChildProcess>(helper, dir / "helper.log");
+    ASSERT_TRUE(eventually([&] { return scene.helper->output().find("serving on") != std::string::npos; }))
+        << scene.helper->output();
+
+    // The user's own state, which the user can write.
+    const std::filesystem::path home = dir / "home";
+    std::filesystem::create_directories(home);
+    scene.env = {
+        {"KORVANTA_HOME", home.string()},
+        {"KORVANTA_API_BASE_URL", scene.server->baseUrl},
+        {"KORVANTA_HELPER_SOCKET", scene.socket.string()},
+        {"XDG_RUNTIME_DIR", ""},
+        {"HOME", home.string()},
+    };
+    writeFile(dir / "password", scene.server->password + "\n");
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    std::filesystem::permissions(dir, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    // The user runs its own copy: the build folder may lie where it cannot look.
+    scene.cli = (dir / "korvanta-cli").string();
+    std::filesystem::copy_file(kCli, scene.cli);
+    const auto login = runCommand(asUser({"/bin/sh", "-c",
+                                          "'" + scene.cli + "' login demo --password-stdin < '" +
+                                              (dir / "password").string() + "'"},
+                                         true),
+                                  std::chrono::seconds(60), scene.env);
+    ASSERT_TRUE(login.succeeded()) << login.describe() << login.out;
+  }
 };
 
 TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   HostSandbox sandbox;  // this thread, and the children it starts, live in the namespace
   const auto& dir = sandbox.folder();
-  DevOperator server(dir, "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
-  ASSERT_TRUE(server.ready()) << server.output();
-  const std::string& baseUrl = server.baseUrl;
-  const std::string& password = server.password;
-
-  const std::filesystem::path socket = dir / "run" / "helper.sock";
-  const std::filesystem::path state = dir / "state";
-  ChildProcess helper({kHelper, "--socket", socket.string(), "--group", kHelperGroup, "--core-dir",
-                       sandbox.hostSettings().xrayCoreFolder.string(), "--state-dir", state.string(),
-                       "--resolv-conf", sandbox.resolvConf().string(), "--probe-host",
-                       HostSandbox::kProbeHost},
-                      dir / "helper.log");
-  ASSERT_TRUE(eventually([&] { return helper.output().find("serving on") != std::string::npos; }))
-      << helper.output();
-
-  // The user's own state, which the user can write.
-  const std::filesystem::path home = dir / "home";
-  std::filesystem::create_directories(home);
-  const test_support::EnvOverrides env = {
-      {"KORVANTA_HOME", home.string()},
-      {"KORVANTA_API_BASE_URL", baseUrl},
-      {"KORVANTA_HELPER_SOCKET", socket.string()},
-      {"XDG_RUNTIME_DIR", ""},
-      {"HOME", home.string()},
-  };
-  writeFile(dir / "password", password + "\n");
-  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-  std::filesystem::permissions(dir, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
-  // The user runs its own copy: the build folder may lie where it cannot look.
-  const std::string cli = (dir / "korvanta-cli").string();
-  std::filesystem::copy_file(kCli, cli);
-  const auto login = runCommand(
-      asUser({"/bin/sh", "-c", "'" + cli + "' login demo --password-stdin < '" + (dir / "password").string() + "'"}, true),
-      std::chrono::seconds(60), env);
-  ASSERT_TRUE(login.succeeded()) << login.describe() << login.out;
+  Scene scene;
+  ASSERT_NO_FATAL_FAILURE(setUpScene(
+      sandbox, "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n", {}, scene));
+  const std::filesystem::path& socket = scene.socket;
+  const std::filesystem::path& state = scene.state;
+  ChildProcess& helper = *scene.helper;
+  const test_support::EnvOverrides& env = scene.env;
+  const std::string& cli = scene.cli;
 
   const auto network = [&] {
     return sandbox.ns().run("ip addr show | sed \"s/ tentative//\"; ip route show; ip -6 route show").output;
@@ -140,6 +167,37 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   ASSERT_TRUE(helperStatus.has_value()) << helper.output();
   EXPECT_TRUE(WIFEXITED(*helperStatus) && WEXITSTATUS(*helperStatus) == 0) << helper.output();
   EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// The same through real OpenVPN: a member's connect carries traffic through the tunnel,
+// and another member's disconnect leaves the namespace as it was.
+TEST_F(HelperNetns, AMemberConnectsThroughRealOpenVpn) {
+  if (!OpenVpnServer::available()) GTEST_SKIP() << "needs openvpn and openssl";
+  HostSandbox sandbox;
+  OpenVpnServer server(sandbox.ns());
+  const auto network = [&] {
+    return sandbox.ns().run("ip addr show | sed \"s/ tentative//\"; ip route show; ip -6 route show").output;
+  };
+  const std::string before = network();
+  Scene scene;
+  ASSERT_NO_FATAL_FAILURE(setUpScene(sandbox, "openvpn://" + app::link_encoding::encodeBase64(server.clientProfile()) + "#ovpn\n",
+                                     {"--ping-target", OpenVpnServer::kTunnelAddress}, scene));
+
+  ChildProcess connect(asUser({scene.cli, "connect"}, true), sandbox.folder() / "connect.log", scene.env);
+  ASSERT_TRUE(eventually([&] { return connect.output().find("状态: connected") != std::string::npos; }))
+      << connect.output() << "\n--- helper\n" << scene.helper->output();
+  EXPECT_NE(sandbox.ns().run("ip route get 10.202.0.1").output.find("dev Korvanta"), std::string::npos);
+  const TcpEchoServer echo(server.peerNamespace(), OpenVpnServer::kTunnelAddress);
+  constexpr std::size_t kTransfer = 256 * 1024;
+  EXPECT_EQ(echoTransfer(OpenVpnServer::kTunnelAddress, echo.port(), kTransfer), kTransfer);
+
+  connect.sendSignal(SIGKILL);
+  ASSERT_TRUE(connect.waitForExit(std::chrono::seconds(10)).has_value());
+  const auto disconnect = runCommand(asUser({scene.cli, "disconnect"}, true), std::chrono::seconds(30), scene.env);
+  EXPECT_TRUE(disconnect.succeeded()) << disconnect.out << disconnect.err;
+  EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(15)))
+      << network() << "\n--- before\n" << before;
+  EXPECT_EQ(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);
 }
 
 }  // namespace
