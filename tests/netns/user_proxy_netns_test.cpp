@@ -141,7 +141,9 @@ TEST(UserProxyNetns, TheMembersOwnDesktopProxyIsSwitchedAndRootsIsLeftAlone) {
     EXPECT_TRUE(disconnect.succeeded()) << disconnect.out << disconnect.err;
     EXPECT_TRUE(eventually([&] { return readFile(kioslaverc) == kUsersKioslaverc; }, std::chrono::seconds(20)))
         << readFile(kioslaverc) << "\n--- window\n" << window.output();
-    EXPECT_FALSE(std::filesystem::exists(home / "run" / "system_proxy.backup"));
+    // The window removes the backup just after it has put the settings back.
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(home / "run" / "system_proxy.backup"); },
+                           std::chrono::seconds(5)));
     EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(10))) << network();
     window.stop();
   }
