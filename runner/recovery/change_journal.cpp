@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -161,6 +162,11 @@ bool operator==(const RecordedChange& a, const RecordedChange& b) {
   return false;
 }
 
+bool ChangeIsGone(const SysStatus& undone) {
+  return undone.ok() || undone.code == ESRCH || undone.code == ENOENT || undone.code == ENODEV ||
+         undone.code == EADDRNOTAVAIL || undone.code == ENXIO;
+}
+
 ChangeJournal::ChangeJournal(std::filesystem::path file) : file_(std::move(file)) {}
 
 bool ChangeJournal::record(const RecordedChange& change) {
@@ -175,6 +181,11 @@ void ChangeJournal::forget(const RecordedChange& change) {
   if (found == changes_.end()) return;
   changes_.erase(found);
   writeLocked();
+}
+
+bool ChangeJournal::contains(const RecordedChange& change) const {
+  std::lock_guard lock(mutex_);
+  return std::find(changes_.begin(), changes_.end(), change) != changes_.end();
 }
 
 std::vector<RecordedChange> ChangeJournal::changes() const {

@@ -13,6 +13,7 @@
 
 #include "runner/platform/network_config.h"
 #include "runner/platform/process.h"
+#include "runner/platform/sys_status.h"
 
 namespace korvanta {
 
@@ -36,6 +37,10 @@ struct RecordedChange {
   friend bool operator==(const RecordedChange& a, const RecordedChange& b);
 };
 
+// True when undoing a change succeeded or found it gone already (its device went with
+// the core that made it, the process had ended).
+bool ChangeIsGone(const SysStatus& undone);
+
 class ChangeJournal {
  public:
   // The journal file is written only once there is something to record.
@@ -47,6 +52,7 @@ class ChangeJournal {
   // The change was put back: it leaves the record.
   void forget(const RecordedChange& change);
   std::vector<RecordedChange> changes() const;
+  bool contains(const RecordedChange& change) const;
 
   const std::filesystem::path& file() const { return file_; }
 

@@ -9,17 +9,11 @@ namespace {
 
 using Kind = RecordedChange::Kind;
 
-// Errors that say the change is gone already (its device went with the core).
-bool alreadyGone(const SysStatus& status) {
-  return status.ok() || status.code == ESRCH || status.code == ENOENT || status.code == ENODEV ||
-         status.code == EADDRNOTAVAIL || status.code == ENXIO;
-}
-
 void logUndo(const RecoveryLog& log, const RecordedChange& change, const SysStatus& status) {
   if (!log) return;
   if (status.ok()) {
     log("put back " + change.describe());
-  } else if (alreadyGone(status)) {
+  } else if (ChangeIsGone(status)) {
     log(change.describe() + " was gone already");
   } else {
     log(FormatSysError("could not put back " + change.describe(), status));

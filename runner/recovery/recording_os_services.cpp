@@ -117,22 +117,15 @@ class RecordingOsServices::Network final : public NetworkConfig {
   // that failed to apply may still have changed some routes, so it stays recorded.
   template <typename Change>
   SysStatus recorded(const RecordedChange& record, Change change, bool keepOnFailure = false) {
-    const bool already = isRecorded(record);
+    const bool already = journal_.contains(record);
     if (!already) journal_.record(record);
     const SysStatus status = change();
     if (!already && madeNothing(status) && !keepOnFailure) journal_.forget(record);
     return status;
   }
   SysStatus undone(const RecordedChange& record, SysStatus status) {
-    if (status.ok() || status.code == ESRCH || status.code == ENOENT || status.code == EADDRNOTAVAIL ||
-        status.code == ENODEV)
-      journal_.forget(record);
+    if (ChangeIsGone(status)) journal_.forget(record);
     return status;
-  }
-  bool isRecorded(const RecordedChange& record) const {
-    for (const RecordedChange& change : journal_.changes())
-      if (change == record) return true;
-    return false;
   }
 
   NetworkConfig& network_;
@@ -153,7 +146,7 @@ class RecordingOsServices::Devices final : public TunDevices {
   }
   SysStatus remove(const std::string& name) override {
     const SysStatus status = devices_.remove(name);
-    if (status.ok() || status.code == ENODEV) journal_.forget(RecordedChange::ofDevice(name));
+    if (ChangeIsGone(status)) journal_.forget(RecordedChange::ofDevice(name));
     return status;
   }
 
