@@ -116,6 +116,12 @@ int runConnect(const ConnectOptions& options) {
                        lastLine = line;
                        std::cout << line << std::endl;
                      });
+    // A signal while connecting cancels the connect at once; later ones end the wait below.
+    bool interrupted = false;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &manager, [&] {
+      interrupted = true;
+      if (manager.state().status() == app::VpnStatus::connecting) manager.disconnect();
+    });
     if (node) std::cout << "连接到 " << node->remark << " (" << node->id << ")" << std::endl;
     const app::ConnectOutcome outcome = co_await orchestrator.connectSelected();
     if (outcome.notice) {
@@ -133,16 +139,15 @@ int runConnect(const ConnectOptions& options) {
                      });
     // Up until a signal, or until the connection ends by itself.
     QEventLoop wait;
-    bool interrupted = false;
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &wait, [&] {
-      interrupted = true;
-      wait.quit();
-    });
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &wait, [&wait] { wait.quit(); });
     QObject::connect(&manager, &app::VpnManager::stateChanged, &wait,
                      [&wait](const app::VpnState& state) {
                        if (ended(state.status())) wait.quit();
                      });
-    if (!ended(manager.state().status())) wait.exec();
+    // A cancelled connect returns while its disconnect may still be under way.
+    if (!interrupted || manager.state().status() == app::VpnStatus::disconnecting) {
+      if (!ended(manager.state().status())) wait.exec();
+    }
 
     co_await manager.disconnect();
     std::cout << (interrupted ? "已断开" : "连接已结束") << std::endl;

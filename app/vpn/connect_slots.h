@@ -1,7 +1,7 @@
 #pragma once
-// The two one-shot outcomes a connect waits on: the host reported "connected", or it
-// reported an error (with its text). Each is filled once; later fills are ignored, so
-// events after the wait has ended change nothing.
+// The one-shot outcomes a connect waits on: the host reported "connected", a disconnect
+// cancelled the connect, or the host reported an error (with its text). Each is filled
+// once; later fills are ignored, so events after the wait has ended change nothing.
 #include <QObject>
 #include <optional>
 #include <string>
@@ -13,22 +13,31 @@ class ConnectSlots : public QObject {
 
  public:
   bool connected() const { return connected_; }
+  bool cancelled() const { return cancelled_; }
+  // Connected or cancelled: nothing more to wait for.
+  bool settled() const { return connected_ || cancelled_; }
   const std::optional<std::string>& error() const { return error_; }
 
   void fillConnected() {
-    if (connected_) return;
+    if (settled()) return;
     connected_ = true;
-    emit connectedFilled();
+    emit waitEnded();
+  }
+  void cancel() {
+    if (settled()) return;
+    cancelled_ = true;
+    emit waitEnded();
   }
   void fillError(std::string message) {
     if (!error_) error_ = std::move(message);
   }
 
  signals:
-  void connectedFilled();
+  void waitEnded();
 
  private:
   bool connected_ = false;
+  bool cancelled_ = false;
   std::optional<std::string> error_;
 };
 

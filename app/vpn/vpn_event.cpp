@@ -56,7 +56,8 @@ VpnEvent readVpnEvent(const EncodableValue& event) {
   if (type == "state") {
     return VpnStateEvent{optionalString(event, "status").value_or("disconnected"),
                          optionalString(event, "error"), optionalString(event, "family"),
-                         optionalString(event, "serverId")};
+                         optionalString(event, "serverId"),
+                         optionalString(event, "attempt")};
   }
   if (type == "traffic") return readTraffic(event);
   if (type == "log") return VpnLogEvent{optionalString(event, "line").value_or("")};

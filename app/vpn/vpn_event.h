@@ -17,6 +17,8 @@ struct VpnStateEvent {
   // ("xray", "openvpn") and the app's id of the node.
   std::optional<std::string> family;
   std::optional<std::string> serverId;
+  // The start this state belongs to, as the client named it in "startVpn" ("attempt").
+  std::optional<std::string> attempt;
 };
 
 struct VpnLogEvent {

@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QDebug>
+#include <QUuid>
 #include <stdexcept>
 
 #include "app/core/app_exception.h"
@@ -47,6 +48,13 @@ std::string errorText(const MethodReply& reply) {
   return "not implemented";
 }
 
+// Thrown inside a connect that a disconnect has cancelled: it ends quietly.
+struct ConnectCancelled {};
+
+void throwIfCancelled(const ConnectSlots& outcome) {
+  if (outcome.cancelled()) throw ConnectCancelled{};
+}
+
 // Counts one of the manager's own sequences for as long as it runs, however it ends.
 class OwnSequence {
  public:
@@ -74,7 +82,8 @@ VpnManager::VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings 
       settings_(std::move(settings)),
       systemProxy_(methods_),
       outboundInterface_(methods_),
-      runLog_(settings_.runLogCapacity) {
+      runLog_(settings_.runLogCapacity),
+      attemptPrefix_(QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString()) {
   QObject::connect(&probeTimer_, &QTimer::timeout, this, [this] {
     // The first run comes after the short delay, the rest on the steady period.
     if (probeTimer_.isSingleShot()) {
@@ -132,9 +141,19 @@ int VpnManager::addListener(EventListener listener) {
 
 void VpnManager::removeListener(int id) { listeners_.erase(id); }
 
+bool VpnManager::isStale(const VpnStateEvent& event) const {
+  if (!event.attempt) return false;
+  const std::string ownPrefix = attemptPrefix_ + "-";
+  return event.attempt->rfind(ownPrefix, 0) == 0 && *event.attempt != currentAttempt_;
+}
+
 void VpnManager::onEvent(const EncodableValue& event) {
   const VpnEvent read = readVpnEvent(event);
   if (const auto* s = std::get_if<VpnStateEvent>(&read)) {
+    if (isStale(*s)) {
+      debugLog("[VpnManager] dropped state=" + s->status + " of an earlier attempt " + *s->attempt);
+      return;
+    }
     applyHostState(*s);
   } else if (const auto* traffic = std::get_if<VpnTraffic>(&read)) {
     applyTraffic(*traffic);
@@ -147,10 +166,12 @@ void VpnManager::onEvent(const EncodableValue& event) {
 }
 
 void VpnManager::applyHostState(const VpnStateEvent& event) {
+  // During its own sequences the manager publishes the steps itself; the host's states
+  // are read by the sequence (a connect waits for "connected"), so a host error that the
+  // start still gets through does not flash up.
+  if (ownSequences_ > 0) return;
   const VpnStatus status = vpnStatusFromName(event.status);
-  // During its own sequences the manager reads the host's states as steps of them.
-  const bool ownSequence = ownSequences_ > 0;
-  if (!ownSequence && status == VpnStatus::connected && state_.status() != VpnStatus::connected) {
+  if (status == VpnStatus::connected && state_.status() != VpnStatus::connected) {
     adoptConnection(event);
     return;
   }
@@ -159,7 +180,7 @@ void VpnManager::applyHostState(const VpnStateEvent& event) {
   changes.errorMessage = event.error;
   changes.clearError = !event.error.has_value();
   publish(state_.copyWith(changes));
-  if (!ownSequence && (status == VpnStatus::disconnected || status == VpnStatus::error)) {
+  if (status == VpnStatus::disconnected || status == VpnStatus::error) {
     stopProbeLoop();
     // Also when this app did not switch it: a client of this user that crashed while
     // connected left its switch, and its backup, behind. Clearing without one is a no-op.
@@ -283,6 +304,8 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   if (state_.status() == VpnStatus::connecting || state_.status() == VpnStatus::disconnecting)
     throw VpnException(kBusyMessage);
   const OwnSequence own(ownSequences_);
+  const std::string attempt = attemptPrefix_ + "-" + std::to_string(++attemptCount_);
+  currentAttempt_ = attempt;
 
   {
     VpnState::Changes changes;
@@ -296,6 +319,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   // Deleted later: the wait below may resume from inside its signal.
   std::unique_ptr<ConnectSlots, LaterDeleter> ownedOutcome(new ConnectSlots());
   ConnectSlots* outcome = ownedOutcome.get();
+  pendingConnect_ = outcome;
   const int listenerId = addListener([this, outcome](const EncodableValue* event,
                                                      const std::string* streamError) {
     if (streamError != nullptr) {
@@ -315,16 +339,21 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   });
 
   std::exception_ptr failure;
+  bool cancelled = false;
   try {
     debugLog("[VpnManager] connect server=" + serverId + " family=" + familyId +
              " protocol=" + std::string(name(chosenProtocol)) + " config=" + maskCredentials(config));
     if (!co_await requestPermission()) throw PermissionException(kPermissionRefused);
+    throwIfCancelled(*outcome);
 
     EncodableMap prepareArguments;
     prepareArguments["config"] = config;
     successValueOf(co_await callMethod(methods_, "prepareConfig", std::move(prepareArguments)),
                    "prepareConfig", kMethodChannel);
+    throwIfCancelled(*outcome);
     co_await selectBackend(chosenFamily);
+    // Checked right before the start: a disconnect meanwhile must not be followed by one.
+    throwIfCancelled(*outcome);
 
     Json options = tunnelOptions.is_object() ? std::move(tunnelOptions) : Json::object();
     options["protocol"] = std::string(name(chosenProtocol));
@@ -332,6 +361,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
     EncodableMap startArguments;
     startArguments["config"] = config;
     startArguments["serverId"] = serverId;
+    startArguments["attempt"] = attempt;
     startArguments["inboundTag"] = kInboundTag;
     startArguments["options"] = toEncodable(options);
     const EncodableValue started = successValueOf(
@@ -342,8 +372,8 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
     if (!accepted) throw VpnException("启动失败: " + valueText(started));
 
     // An error state alone does not end the wait: the host may still get through.
-    if (!outcome->connected())
-      co_await qCoro(outcome, &ConnectSlots::connectedFilled, settings_.connectWait);
+    if (!outcome->settled()) co_await qCoro(outcome, &ConnectSlots::waitEnded, settings_.connectWait);
+    throwIfCancelled(*outcome);
 
     if (outcome->connected()) {
       VpnState::Changes changes;
@@ -355,9 +385,10 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
       changes.clearError = true;
       publish(state_.copyWith(changes));
       if (chosenFamily == VpnProtocolFamily::xray) {
+        // On before the call: a disconnect meanwhile then puts the proxy back after it.
+        systemProxyOn_ = true;
         try {
           co_await systemProxy_.enable();
-          systemProxyOn_ = true;
         } catch (const std::exception& e) {
           log(std::string("[VpnManager] SystemProxy.enable() failed: ") + e.what());
         }
@@ -369,12 +400,21 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
       startDiagnostics(std::string("timeout: ") + kConnectTimedOut, familyId);
       throw VpnException(kConnectTimedOut);
     }
+  } catch (const ConnectCancelled&) {
+    cancelled = true;
   } catch (...) {
     failure = std::current_exception();
   }
 
   removeListener(listenerId);
+  if (pendingConnect_ == outcome) pendingConnect_ = nullptr;
+  if (cancelled) {
+    log("[VpnManager] connect cancelled by a disconnect");
+    co_return;
+  }
   if (failure) {
+    // The start is given up: whatever the host still reports of it is stale.
+    if (currentAttempt_ == attempt) currentAttempt_.clear();
     // The host's own error text says more than the exception that ended the sequence.
     const std::string message = outcome->error().value_or(describeException(failure));
     VpnState::Changes changes;
@@ -394,6 +434,10 @@ QCoro::Task<void> VpnManager::disconnect() {
       state_.status() != VpnStatus::error)
     co_return;
   const OwnSequence own(ownSequences_);
+  // A connect under way ends at its next step, without starting or reporting anything.
+  if (pendingConnect_ != nullptr) pendingConnect_->cancel();
+  // What the host still reports of the last start comes after this end.
+  currentAttempt_.clear();
   stopProbeLoop();
   {
     VpnState::Changes changes;

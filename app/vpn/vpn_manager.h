@@ -8,7 +8,11 @@
 // Everything runs on the Qt event loop of the thread that owns the manager; the messenger
 // must deliver replies and events there (QtTaskRunner). Overlapping calls are refused by
 // status: `connect` while connecting or disconnecting throws, `disconnect` acts only from
-// connected, connecting or error.
+// connected, connecting or error, and a disconnect while connecting cancels the connect.
+//
+// Each connect names its start ("attempt", unique to this manager), and the host tags
+// that start's states with it; states of a start this manager has given up or ended are
+// dropped, so a late "connected" cannot revive it.
 //
 // The host may hold a connection this manager did not start (the privileged helper's,
 // made by korvanta-cli or an earlier window): a "connected" state arriving while the
@@ -19,6 +23,7 @@
 #include <QTimer>
 #include <QCoroTask>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +33,7 @@
 #include "app/core/json.h"
 #include "app/services/outbound_interface.h"
 #include "app/services/system_proxy.h"
+#include "app/vpn/connect_slots.h"
 #include "app/vpn/run_log.h"
 #include "app/vpn/tunnel_probe.h"
 #include "app/vpn/vpn_event.h"
@@ -92,14 +98,16 @@ class VpnManager : public QObject {
 
   // Connects with an Xray configuration or an OpenVPN profile (`config`) and the tunnel
   // options map. `protocol` defaults to vless; `family` to openvpn for the openvpn
-  // protocol, else xray. Completes once the host reported "connected"; throws
+  // protocol, else xray. Completes once the host reported "connected", or once a
+  // disconnect cancelled it; throws
   // VpnException / PermissionException / PlatformException otherwise (the state then
   // shows `error`, except for the two refusals before anything starts).
   QCoro::Task<void> connect(std::string config, Json tunnelOptions, std::string serverId,
                             std::string serverName, std::optional<VpnProtocol> protocol = {},
                             std::optional<VpnProtocolFamily> family = {});
   // Restores the system proxy, stops the host and publishes the initial state; from
-  // connected, connecting and error. Never throws.
+  // connected, connecting and error. A connect under way then completes without error
+  // as soon as it resumes, having started nothing further. Never throws.
   QCoro::Task<void> disconnect();
 
   QCoro::Task<bool> requestPermission();
@@ -131,6 +139,8 @@ class VpnManager : public QObject {
   void debugLog(const std::string& line);
 
   void onEvent(const korvanta::EncodableValue& event);
+  // A state of one of this manager's own starts that is not the current one.
+  bool isStale(const VpnStateEvent& event) const;
   void applyHostState(const VpnStateEvent& event);
   QCoro::Task<void> adoptConnection(VpnStateEvent event);
   QCoro::Task<void> clearProxyAfterRemoteEnd();
@@ -159,6 +169,10 @@ class VpnManager : public QObject {
   bool probing_ = false;
   bool pollingTraffic_ = false;
   int ownSequences_ = 0;  // connect and disconnect sequences of this manager under way
+  const std::string attemptPrefix_;
+  std::uint64_t attemptCount_ = 0;
+  std::string currentAttempt_;  // empty when no start of this manager is current
+  ConnectSlots* pendingConnect_ = nullptr;  // the wait of the connect under way
   std::map<int, EventListener> listeners_;
   int nextListenerId_ = 0;
   QTimer probeTimer_;

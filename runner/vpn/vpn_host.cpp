@@ -19,6 +19,8 @@ constexpr const char* kNotServedError = "NOT_SERVED";
 constexpr const char* kStartError = "START";
 constexpr const char* kCoreMissingError = "CORE_MISSING";
 
+// An attempt name goes to every listening client; a longer one is cut.
+constexpr std::size_t kMaxAttemptLength = 64;
 }  // namespace
 
 std::unique_ptr<IVpnBackend> MakeOpenVpnBackend(OsServices& os, const VpnHostSettings& settings) {
@@ -165,11 +167,15 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
   // ("serverId", the app's own id), so a client that attaches later knows what is up.
   registry.SetLogCallback(
       [poster = poster_](const std::string& line) { poster.post(MakeLogEvent(line)); });
-  stateGate_->setForward([poster = poster_, family, serverId = readStringArgument(arguments, "serverId")](
+  // "attempt" is the client's own name for this start: a client tells by it the states
+  // of its current start from late ones of a start it has given up.
+  stateGate_->setForward([poster = poster_, family, serverId = readStringArgument(arguments, "serverId"),
+                          attempt = readStringArgument(arguments, "attempt").substr(0, kMaxAttemptLength)](
                              const std::string& status, const std::string& error) {
     EncodableMap event = MakeStateEvent(status, error);
     event.emplace("family", family);
     if (!serverId.empty()) event.emplace("serverId", serverId);
+    if (!attempt.empty()) event.emplace("attempt", attempt);
     poster.post(std::move(event));
   });
   registry.SetStateCallback(

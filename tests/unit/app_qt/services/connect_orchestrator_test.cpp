@@ -173,14 +173,19 @@ TEST_F(ConnectOrchestratorTest, TrayConnectRoutesWhenItCannotConnect) {
 TEST_F(ConnectOrchestratorTest, TrayConnectsThroughTheButtonsPlan) {
   await(orchestrator->toggleFromButton());
   ASSERT_EQ(manager->state().status(), VpnStatus::connected);
-  const korvanta::EncodableValue fromButton = peer.recorder.last("startVpn")->arguments;
+  // Each start has an attempt name of its own; everything else is the same.
+  const auto withoutAttempt = [](korvanta::EncodableValue arguments) {
+    arguments.asMap().erase(std::string("attempt"));
+    return arguments;
+  };
+  const korvanta::EncodableValue fromButton = withoutAttempt(peer.recorder.last("startVpn")->arguments);
   await(manager->disconnect());
   peer.recorder.calls.clear();
 
   EXPECT_EQ(await(orchestrator->toggleFromTray(true)), ConnectOutcome{});
   EXPECT_EQ(manager->state().status(), VpnStatus::connected);
   ASSERT_NE(peer.recorder.last("startVpn"), nullptr);
-  EXPECT_EQ(peer.recorder.last("startVpn")->arguments, fromButton);
+  EXPECT_EQ(withoutAttempt(peer.recorder.last("startVpn")->arguments), fromButton);
   await(orchestrator->toggleFromTray(false));
 
   node->protocol = VpnProtocol::openvpn;

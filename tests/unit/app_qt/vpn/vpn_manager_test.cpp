@@ -65,6 +65,11 @@ class VpnManagerTest : public ::testing::Test {
 
   VpnManager& make() {
     peer.start();
+    return attachManager();
+  }
+
+  // A new manager (a new client) on the running host, with the current settings.
+  VpnManager& attachManager() {
     manager = std::make_unique<VpnManager>(*peer.ends.app, managerSettings);
     QObject::connect(manager.get(), &VpnManager::stateChanged,
                      [this](const VpnState& s) { states.push_back(s); });
@@ -128,9 +133,9 @@ TEST_F(VpnManagerTest, ConnectSendsTheSequenceAndDisconnectRestores) {
   EXPECT_EQ(peer.recorder.last("selectBackend")->arguments,
             EncodableValue(EncodableMap{{"family", "xray"}}));
 
-  // The app's own changes, with the host's state events applied in between: no
-  // "disconnected" flashes up on the way.
-  EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "connecting", "connected", "connected"}));
+  // The app's own steps only: the host's states are read by the sequence, so nothing
+  // flashes up on the way.
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "connected"}));
   const VpnState& s = manager->state();
   EXPECT_EQ(s.status(), VpnStatus::connected);
   EXPECT_EQ(s.serverId(), "node-1");
@@ -198,18 +203,19 @@ TEST_F(VpnManagerTest, AHostErrorDuringTheWaitBecomesTheErrorMessage) {
   peer.os.nameResolver.setDefault(false);
   managerSettings.connectWait = std::chrono::milliseconds(500);
   make();
-  // When the host reports its own "connecting", it also reports a failure; the wait still
-  // runs to its end.
+  // Once the host's start has begun, it also reports a failure; the wait still runs to
+  // its end, and the state shows no error before then.
   bool posted = false;
   QObject scope;  // the connection ends with this test's locals, before the fixture's disconnect
-  QObject::connect(manager.get(), &VpnManager::stateChanged, &scope, [&](const VpnState& s) {
-    if (!posted && s.status() == VpnStatus::connecting && statuses().size() > 1) {
+  QObject::connect(manager.get(), &VpnManager::logAppended, &scope, [&](const QString& line) {
+    if (!posted && line.contains("Start invoked")) {
       posted = true;
       peer.host->PostVpnEvent(korvanta::MakeStateEvent("error", "core crashed"));
     }
   });
   const auto failure = failureOf(connectXray());
   ASSERT_TRUE(posted);
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "error"}));
   EXPECT_EQ(messageOf(failure), std::string("VpnException: ") + kTimeoutText);
   EXPECT_EQ(manager->state().status(), VpnStatus::error);
   EXPECT_EQ(manager->state().errorMessage(), "core crashed");
@@ -264,6 +270,125 @@ TEST_F(VpnManagerTest, RefusalsBeforeStartingLeaveTheStateAlone) {
   const auto outcome = QCoro::waitFor(std::move(first));
   EXPECT_EQ(outcome.failure, nullptr);
   EXPECT_EQ(manager->state().status(), VpnStatus::connected);
+}
+
+
+// A connect left running while the test acts, noting how it ended.
+struct TrackedConnect {
+  bool done = false;
+  std::exception_ptr failure;
+};
+
+QCoro::Task<void> track(QCoro::Task<void> task, std::shared_ptr<TrackedConnect> tracked) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    tracked->failure = std::current_exception();
+  }
+  tracked->done = true;
+}
+
+std::string attemptOf(const korvanta::MethodCall& start) {
+  const auto& args = start.arguments.asMap();
+  const auto found = args.find(std::string("attempt"));
+  return found != args.end() && found->second.isString() ? found->second.asString() : "";
+}
+
+std::size_t countOf(const std::vector<std::string>& methods, const std::string& method) {
+  return static_cast<std::size_t>(std::count(methods.begin(), methods.end(), method));
+}
+
+// A disconnect while connecting ends the connect at once: nothing starts after it, the
+// connect's wait ends without an error, and the states go straight to disconnected.
+TEST_F(VpnManagerTest, DisconnectWhileConnectingCancelsTheConnect) {
+  peer.os.nameResolver.setDefault(false);  // the host never reports "connected" by itself
+  managerSettings.connectWait = kNeverMs;
+  struct Case {
+    const char* name;
+    bool afterStart;  // the host's start has begun before the disconnect
+  };
+  const Case cases[] = {{"before the start", false}, {"waiting for connected", true}};
+  make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    states.clear();
+    diagnoses.clear();
+    peer.recorder.calls.clear();
+    auto tracked = std::make_shared<TrackedConnect>();
+    auto running = track(connectXray(), tracked);
+    if (c.afterStart) ASSERT_TRUE(waitFor([&] { return peer.recorder.last("startVpn") != nullptr; }));
+    await(manager->disconnect());
+    ASSERT_TRUE(waitFor([&] { return tracked->done; })) << "the connect still waits";
+
+    EXPECT_EQ(tracked->failure, nullptr) << messageOf(tracked->failure);
+    const auto methods = peer.recorder.methods();
+    EXPECT_EQ(countOf(methods, "startVpn"), c.afterStart ? 1u : 0u);
+    EXPECT_EQ(countOf(methods, "stopVpn"), 1u);
+    EXPECT_EQ(countOf(methods, "setSystemProxy"), 0u);
+    EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "disconnecting", "disconnected"}));
+    EXPECT_EQ(manager->state(), VpnState());
+    EXPECT_TRUE(diagnoses.empty());
+    // Nothing the host still reports of that start revives it.
+    if (const korvanta::MethodCall* start = peer.recorder.last("startVpn")) {
+      EncodableMap late = korvanta::MakeStateEvent("connected", "");
+      late["attempt"] = attemptOf(*start);
+      peer.host->PostVpnEvent(std::move(late));
+      hostEvent(korvanta::MakeLogEvent("after the late state"));
+      EXPECT_EQ(manager->state(), VpnState());
+    }
+  }
+}
+
+// States are tagged with the start they belong to: those of a start this manager gave up
+// neither complete a later connect nor are adopted as a connection.
+TEST_F(VpnManagerTest, StatesOfAnEarlierAttemptAreIgnored) {
+  peer.os.nameResolver.setDefault(false);
+  managerSettings.connectWait = std::chrono::milliseconds(50);
+  make();
+  ASSERT_NE(failureOf(connectXray()), nullptr);
+  ASSERT_EQ(manager->state().status(), VpnStatus::error);
+  const std::string first = attemptOf(*peer.recorder.last("startVpn"));
+  ASSERT_FALSE(first.empty());
+  const auto late = [](const std::string& status, const std::string& attempt) {
+    EncodableMap event = korvanta::MakeStateEvent(status, "");
+    event["attempt"] = attempt;
+    event["serverId"] = "node-1";
+    event["family"] = "xray";
+    return event;
+  };
+  // A "connected" the host sends only now, after the time-out.
+  peer.host->PostVpnEvent(late("connected", first));
+  hostEvent(korvanta::MakeLogEvent("marker 1"));
+  EXPECT_EQ(manager->state().status(), VpnStatus::error);
+  EXPECT_EQ(peer.recorder.last("setSystemProxy"), nullptr);
+
+  // A connect cancelled by a disconnect, then another: the cancelled one's states are stale.
+  await(manager->disconnect());
+  managerSettings.connectWait = kNeverMs;
+  attachManager();
+  states.clear();
+  auto tracked = std::make_shared<TrackedConnect>();
+  auto running = track(connectXray(), tracked);
+  ASSERT_TRUE(waitFor([&] { return attemptOf(*peer.recorder.last("startVpn")) != first; }));
+  const std::string second = attemptOf(*peer.recorder.last("startVpn"));
+  await(manager->disconnect());
+  ASSERT_TRUE(waitFor([&] { return tracked->done; }));
+  auto secondTracked = std::make_shared<TrackedConnect>();
+  auto again = track(connectXray(), secondTracked);
+  ASSERT_TRUE(waitFor([&] { return attemptOf(*peer.recorder.last("startVpn")) != second; }));
+  const std::string third = attemptOf(*peer.recorder.last("startVpn"));
+
+  peer.host->PostVpnEvent(late("connected", second));
+  hostEvent(korvanta::MakeLogEvent("marker 2"));
+  EXPECT_FALSE(secondTracked->done);
+  EXPECT_EQ(manager->state().status(), VpnStatus::connecting);
+
+  peer.host->PostVpnEvent(late("connected", third));
+  ASSERT_TRUE(waitFor([&] { return secondTracked->done; }));
+  EXPECT_EQ(secondTracked->failure, nullptr) << messageOf(secondTracked->failure);
+  EXPECT_EQ(manager->state().status(), VpnStatus::connected);
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"connecting", "disconnecting", "disconnected",
+                                                  "connecting", "connected"}));
 }
 
 // ---- host events -------------------------------------------------------------------------

@@ -306,7 +306,8 @@ TEST_F(VpnHostTest, StateEventsOverStartRestartAndStop) {
   makeHost();
   listen();
   const EncodableValue start =
-      map({{"config", "{}"}, {"serverId", "node-7"}, {"options", startOptions()}});
+      map({{"config", "{}"}, {"serverId", "node-7"}, {"attempt", "a1b2-3"},
+           {"options", startOptions()}});
   const auto connectedCount = [&] {
     const auto statuses = receivedStatuses();
     return std::count(statuses.begin(), statuses.end(), "connected");
@@ -324,10 +325,12 @@ TEST_F(VpnHostTest, StateEventsOverStartRestartAndStop) {
   for (const EncodableValue& event : received) {
     const auto& m = event.asMap();
     if (m.at("type") == EncodableValue("state")) {
-      // The run's family and node, for a client that attaches later; no "error" key.
-      EXPECT_EQ(m.size(), 4u);
+      // The run's family, node and attempt, for a client that attaches later or tells
+      // its starts apart; no "error" key.
+      EXPECT_EQ(m.size(), 5u);
       EXPECT_EQ(m.at("family"), EncodableValue("xray"));
       EXPECT_EQ(m.at("serverId"), EncodableValue("node-7"));
+      EXPECT_EQ(m.at("attempt"), EncodableValue("a1b2-3"));
     } else {
       EXPECT_EQ(m.at("type"), EncodableValue("log"));
       EXPECT_TRUE(m.at("line").isString());
