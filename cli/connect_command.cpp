@@ -15,6 +15,7 @@
 #include "app/data/repositories/server_list_notifier.h"
 #include "app/data/repositories/settings_notifier.h"
 #include "app/services/connect_orchestrator.h"
+#include "app/vpn/state_line.h"
 #include "app/vpn/vpn_manager.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
@@ -66,13 +67,6 @@ class StopSignals : public QObject {
   QSocketNotifier* notifier_ = nullptr;
 };
 
-std::string describeState(const app::VpnState& state) {
-  std::string line = "状态: " + std::string(app::name(state.status()));
-  if (state.tunnelVerified()) line += *state.tunnelVerified() ? " (隧道已验证)" : " (隧道未通)";
-  if (state.errorMessage()) line += " — " + *state.errorMessage();
-  return line;
-}
-
 bool ended(app::VpnStatus status) {
   return status == app::VpnStatus::disconnected || status == app::VpnStatus::error;
 }
@@ -108,13 +102,10 @@ int runConnect(const ConnectOptions& options) {
     inputs.profile = [&auth] { return auth.state(); };
     app::ConnectOrchestrator orchestrator(manager, std::move(inputs));
 
-    std::string lastLine;
+    app::StateLinePrinter stateLines;
     QObject::connect(&manager, &app::VpnManager::stateChanged,
-                     [&lastLine](const app::VpnState& state) {
-                       const std::string line = describeState(state);
-                       if (line == lastLine) return;
-                       lastLine = line;
-                       std::cout << line << std::endl;
+                     [&stateLines](const app::VpnState& state) {
+                       if (const auto line = stateLines.next(state)) std::cout << *line << std::endl;
                      });
     // A signal while connecting cancels the connect at once; later ones end the wait below.
     bool interrupted = false;

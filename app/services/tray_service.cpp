@@ -42,8 +42,11 @@ QCoro::Task<void> TrayService::ensureInitialized() {
 
 void TrayService::setVpnState(VpnStatus status) {
   if (!initialized_) return;
-  channel_.invokeMethod("setVpnState",
-                        korvanta::EncodableMap{{"state", std::string(trayStateText(status))}});
+  // Every traffic sample republishes the state; the icon hears only its changes.
+  const std::string text = trayStateText(status);
+  if (text == lastSentState_) return;
+  lastSentState_ = text;
+  channel_.invokeMethod("setVpnState", korvanta::EncodableMap{{"state", text}});
 }
 
 QCoro::Task<void> TrayService::quitApp() {

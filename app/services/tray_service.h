@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/vpn/vpn_state.h"
 #include "channel/binary_messenger.h"
@@ -26,7 +27,8 @@ class TrayService {
   // Sends "init" once; the flag is set before sending, so a host that fails it leaves the
   // tray silent but later pushes are still sent (and fail quietly).
   QCoro::Task<void> ensureInitialized();
-  // Fire and forget; nothing is sent before init was attempted.
+  // Fire and forget, and only when the tray's text changes; nothing is sent before init
+  // was attempted.
   void setVpnState(VpnStatus status);
   // Asks the host to quit; ends the app itself when not initialised or the host fails.
   QCoro::Task<void> quitApp();
@@ -38,6 +40,7 @@ class TrayService {
   korvanta::MethodChannel channel_;
   std::function<void()> exitApp_;
   bool initialized_ = false;
+  std::string lastSentState_;
 };
 
 }  // namespace korvanta::app

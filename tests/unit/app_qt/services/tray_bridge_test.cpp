@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/tray_event_router.h"
+#include "tests/unit/app_qt/services/tray_host.h"
 #include "app/services/tray_service.h"
 #include "app/vpn/vpn_manager.h"
 #include "channel/method_channel.h"
@@ -15,29 +16,6 @@ namespace {
 
 using test_support::await;
 using test_support::waitFor;
-
-// The host's side of the tray channel.
-struct TrayHost {
-  explicit TrayHost(korvanta::BinaryMessenger& hostEnd) : channel(hostEnd, TrayService::kChannel) {
-    channel.setMethodCallHandler(
-        [this](const korvanta::MethodCall& call, korvanta::MethodResult result) {
-          calls.push_back(call);
-          if (failing)
-            result.error("NOT_READY", "tray is not ready");
-          else
-            result.success();
-        });
-  }
-  std::vector<std::string> states() const {
-    std::vector<std::string> out;
-    for (const auto& call : calls)
-      if (call.method == "setVpnState") out.push_back(call.arguments.asMap().at("state").asString());
-    return out;
-  }
-  korvanta::MethodChannel channel;
-  std::vector<korvanta::MethodCall> calls;
-  bool failing = false;
-};
 
 TEST(TrayStateText, ErrorAndPausedShowAsDisconnected) {
   const std::pair<VpnStatus, const char*> cases[] = {
@@ -56,7 +34,7 @@ class TrayBridgeTest : public ::testing::Test {
   TrayBridgeTest() : host(*peer.ends.host) {}
 
   test_support::VpnPeer peer;
-  TrayHost host;
+  test_support::TrayHost host;
   int exits = 0;
   TrayService tray{*peer.ends.app, [this] { ++exits; }};
 };
@@ -66,11 +44,12 @@ TEST_F(TrayBridgeTest, NothingIsPushedBeforeInitAndInitIsSentOnce) {
   await(tray.ensureInitialized());
   await(tray.ensureInitialized());
   tray.setVpnState(VpnStatus::error);
-  tray.setVpnState(VpnStatus::error);  // equal statuses are sent again
+  tray.setVpnState(VpnStatus::paused);  // the same text for the icon: not sent again
+  tray.setVpnState(VpnStatus::connected);
   ASSERT_TRUE(waitFor([&] { return host.calls.size() == 3; }));
   EXPECT_EQ(host.calls[0].method, "init");
   EXPECT_EQ(host.calls[0].arguments.asMap().at("lang"), korvanta::EncodableValue(0));
-  EXPECT_EQ(host.states(), (std::vector<std::string>{"disconnected", "disconnected"}));
+  EXPECT_EQ(host.states(), (std::vector<std::string>{"disconnected", "connected"}));
 }
 
 TEST_F(TrayBridgeTest, FailedInitLeavesPushesOnAndQuitFallsBackToExit) {
