@@ -1,28 +1,39 @@
 // Run as root without the helper, the CLI and the window run the VPN service themselves;
 // one of them killed while connected leaves its core, device and routes recorded in the
-// private folder. Any later command puts them back, unless that run is still alive.
+// private folder, and the desktop proxy switched to its core. Any later command puts them
+// back, unless that run is still alive.
 #include <unistd.h>
 
 #include <iostream>
 
 #include "cli/commands.h"
+#include "runner/net/system_proxy.h"
 #include "runner/platform/os_services.h"
 #include "runner/recovery/crash_safe_os.h"
 #include "runner/vpn/local_vpn_host.h"
+#include "runner/vpn/vpn_host.h"
 
 namespace korvanta::cli {
 
 void cleanUpAfterCrashedRun() {
   if (::geteuid() != 0) return;  // only root's runs change the machine
   const std::filesystem::path folder = PrivateFolderForUser();
-  CleanUpUnownedLeftovers(
+  const auto log = [](const std::string& line) { std::cerr << "korvanta: " << line << "\n"; };
+  const bool cleaned = CleanUpUnownedLeftovers(
       folder,
       [&folder] {
         SystemServiceSettings system;
         system.stateFolder = folder;
         return createSystemServices(system);
       },
-      [](const std::string& line) { std::cerr << "korvanta: " << line << "\n"; });
+      log);
+  if (!cleaned) return;
+  const std::filesystem::path backup = folder / VpnHost::kProxyBackupFileName;
+  if (!std::filesystem::exists(backup)) return;
+  const std::unique_ptr<ProxySettings> desktop = createDesktopProxySettings();
+  SystemProxy proxy(*desktop, backup);
+  log(proxy.RestoreLeftoverBackup() ? "put back the desktop proxy settings"
+                                    : "could not put back the desktop proxy settings");
 }
 
 }  // namespace korvanta::cli

@@ -216,11 +216,21 @@ QCoro::Task<void> VpnManager::adoptConnection(VpnStateEvent event) {
 QCoro::Task<void> VpnManager::clearProxyAfterRemoteEnd() {
   if (systemProxyOn_) log("[VpnManager] the connection ended outside this app; restoring the system proxy");
   systemProxyOn_ = false;
+  ++proxyRestoresPending_;
   try {
     auto disabling = systemProxy_.disable();
     co_await std::move(disabling);
   } catch (const std::exception& e) {
     log(std::string("[VpnManager] SystemProxy.disable() failed: ") + e.what());
+  }
+  --proxyRestoresPending_;
+  emit proxyRestoreDone();
+}
+
+QCoro::Task<void> VpnManager::settleProxyRestores() {
+  while (proxyRestoresPending_ > 0) {
+    auto done = qCoro(this, &VpnManager::proxyRestoreDone);
+    co_await std::move(done);
   }
 }
 
@@ -431,8 +441,12 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
 QCoro::Task<void> VpnManager::disconnect() {
   // From "error" too: a failed probe leaves the tunnel, its routes and DNS in place.
   if (state_.status() != VpnStatus::connected && state_.status() != VpnStatus::connecting &&
-      state_.status() != VpnStatus::error)
+      state_.status() != VpnStatus::error) {
+    // An end the host reported may still be putting the proxy back: a caller about to
+    // exit waits for that.
+    co_await settleProxyRestores();
     co_return;
+  }
   const OwnSequence own(ownSequences_);
   // A connect under way ends at its next step, without starting or reporting anything.
   if (pendingConnect_ != nullptr) pendingConnect_->cancel();
@@ -454,6 +468,7 @@ QCoro::Task<void> VpnManager::disconnect() {
   const MethodReply stopped = co_await callMethod(methods_, "stopVpn");
   if (!stopped.isSuccess()) log("[VpnManager] stop error: " + errorText(stopped));
   systemProxyOn_ = false;
+  co_await settleProxyRestores();
   publish(VpnState());
 }
 

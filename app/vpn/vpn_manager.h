@@ -107,7 +107,8 @@ class VpnManager : public QObject {
                             std::optional<VpnProtocolFamily> family = {});
   // Restores the system proxy, stops the host and publishes the initial state; from
   // connected, connecting and error. A connect under way then completes without error
-  // as soon as it resumes, having started nothing further. Never throws.
+  // as soon as it resumes, having started nothing further. From any other status it
+  // only waits for a put-back of the proxy still under way. Never throws.
   QCoro::Task<void> disconnect();
 
   QCoro::Task<bool> requestPermission();
@@ -129,6 +130,8 @@ class VpnManager : public QObject {
   void stateChanged(const korvanta::app::VpnState& state);
   void trafficSampled(const korvanta::app::VpnTraffic& traffic);
   void logAppended(const QString& line);
+  // A put-back of the proxy after an end the host reported has finished.
+  void proxyRestoreDone();
 
  private:
   using EventListener = std::function<void(const korvanta::EncodableValue* event,
@@ -144,6 +147,7 @@ class VpnManager : public QObject {
   void applyHostState(const VpnStateEvent& event);
   QCoro::Task<void> adoptConnection(VpnStateEvent event);
   QCoro::Task<void> clearProxyAfterRemoteEnd();
+  QCoro::Task<void> settleProxyRestores();
   void onStreamError(const std::string& code, const std::string& message);
   void applyTraffic(const VpnTraffic& traffic);
   int addListener(EventListener listener);
@@ -173,6 +177,7 @@ class VpnManager : public QObject {
   std::uint64_t attemptCount_ = 0;
   std::string currentAttempt_;  // empty when no start of this manager is current
   ConnectSlots* pendingConnect_ = nullptr;  // the wait of the connect under way
+  int proxyRestoresPending_ = 0;
   std::map<int, EventListener> listeners_;
   int nextListenerId_ = 0;
   QTimer probeTimer_;

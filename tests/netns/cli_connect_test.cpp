@@ -92,10 +92,16 @@ TEST_F(CliConnectNetns, AKilledConnectIsCleanedUpByTheNextCommand) {
   const auto& dir = sandbox.folder();
   DevOperator server(dir, "trojan://secret@10.200.0.1:443?security=tls&sni=node.example.test#东京 01\n");
   ASSERT_TRUE(server.ready()) << server.output();
+  // A KDE desktop whose proxy settings the connection switches.
+  const auto desktop = dir / "desktop";
+  std::filesystem::create_directories(desktop);
+  writeFile(desktop / "kioslaverc", kUserKioslaverc);
   const test_support::EnvOverrides env = {
       {"KORVANTA_HOME", (dir / "home").string()},
       {"KORVANTA_API_BASE_URL", server.baseUrl},
       {"KORVANTA_HELPER_SOCKET", (dir / "no-helper.sock").string()},
+      {"XDG_CURRENT_DESKTOP", "KDE"},
+      {"XDG_CONFIG_HOME", desktop.string()},
   };
   writeFile(dir / "password", server.password + "\n");
   const auto login = runCommand(
@@ -116,6 +122,7 @@ TEST_F(CliConnectNetns, AKilledConnectIsCleanedUpByTheNextCommand) {
                        dir / "connect.log", env);
   ASSERT_TRUE(eventually([&] { return connect.output().find("隧道已验证") != std::string::npos; }))
       << connect.output();
+  ASSERT_TRUE(eventually([&] { return readFile(desktop / "kioslaverc") != kUserKioslaverc; }));
   connect.sendSignal(SIGKILL);
   ASSERT_TRUE(connect.waitForExit(std::chrono::seconds(10)).has_value());
   ASSERT_NE(network(), before) << "the killed run left nothing to clean up";
@@ -124,6 +131,7 @@ TEST_F(CliConnectNetns, AKilledConnectIsCleanedUpByTheNextCommand) {
   EXPECT_TRUE(nodes.succeeded()) << nodes.describe() << nodes.out << nodes.err;
   EXPECT_NE(nodes.err.find("put back process"), std::string::npos) << nodes.err;
   EXPECT_EQ(network(), before) << nodes.err;
+  EXPECT_EQ(readFile(desktop / "kioslaverc"), kUserKioslaverc) << nodes.err;
   EXPECT_EQ(processesNaming((cores / "xray").string() + " run"), "") << "the orphaned core still runs";
 }
 

@@ -120,6 +120,33 @@ TEST(UserProxyNetns, TheMembersOwnDesktopProxyIsSwitchedAndRootsIsLeftAlone) {
   }
 
   {
+    SCOPED_TRACE("a core that dies while connected takes the proxy switch with it");
+    auto connect = connectUntilVerified("connect-core-killed.log");
+    ASSERT_TRUE(eventually([&] { return readFile(kioslaverc).find(kSwitched) != std::string::npos; }));
+    // "[r]" keeps the pattern from matching the shell that runs pkill.
+    ASSERT_EQ(NetworkNamespace::runShell("pkill -KILL -f '[r]un -c " + state.string() + "/'").exitCode, 0)
+        << helper.output();
+    ASSERT_TRUE(connect->waitForExit(std::chrono::seconds(30)).has_value()) << connect->output();
+    EXPECT_NE(connect->output().find("连接已结束"), std::string::npos) << connect->output();
+    EXPECT_EQ(readFile(kioslaverc), kUsersKioslaverc) << connect->output();
+    EXPECT_FALSE(std::filesystem::exists(home / "run" / "system_proxy.backup"));
+    EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(10))) << network();
+  }
+
+  {
+    SCOPED_TRACE("a disconnect puts back the proxy of a killed CLI");
+    auto connect = connectUntilVerified("connect-killed-alone.log");
+    ASSERT_TRUE(eventually([&] { return readFile(kioslaverc).find(kSwitched) != std::string::npos; }));
+    connect->sendSignal(SIGKILL);
+    ASSERT_TRUE(connect->waitForExit(std::chrono::seconds(10)).has_value());
+    const auto disconnect = runCommand(asMember({cli, "disconnect"}), std::chrono::seconds(30), env);
+    EXPECT_TRUE(disconnect.succeeded()) << disconnect.out << disconnect.err;
+    EXPECT_EQ(readFile(kioslaverc), kUsersKioslaverc);
+    EXPECT_FALSE(std::filesystem::exists(home / "run" / "system_proxy.backup"));
+    EXPECT_TRUE(eventually([&] { return network() == before; }, std::chrono::seconds(10))) << network();
+  }
+
+  {
     SCOPED_TRACE("the window attaches to a connection a killed CLI left up");
     auto connect = connectUntilVerified("connect-killed.log");
     ASSERT_TRUE(eventually([&] { return readFile(kioslaverc).find(kSwitched) != std::string::npos; }));

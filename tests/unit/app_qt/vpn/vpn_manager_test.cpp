@@ -316,7 +316,9 @@ TEST_F(VpnManagerTest, DisconnectWhileConnectingCancelsTheConnect) {
     peer.recorder.calls.clear();
     auto tracked = std::make_shared<TrackedConnect>();
     auto running = track(connectXray(), tracked);
-    if (c.afterStart) ASSERT_TRUE(waitFor([&] { return peer.recorder.last("startVpn") != nullptr; }));
+    if (c.afterStart) {
+      ASSERT_TRUE(waitFor([&] { return peer.recorder.last("startVpn") != nullptr; }));
+    }
     await(manager->disconnect());
     ASSERT_TRUE(waitFor([&] { return tracked->done; })) << "the connect still waits";
 
@@ -477,7 +479,9 @@ TEST_F(VpnManagerTest, AConnectionItDidNotStartIsAdopted) {
     EXPECT_TRUE(manager->probeLoopActive());
     EXPECT_EQ(manager->systemProxyOn(), c.proxy);
     ASSERT_TRUE(waitFor([&] { return peer.recorder.last("getTraffic") != nullptr; }));
-    if (c.proxy) ASSERT_TRUE(waitFor([&] { return peer.os.proxySettings.current.socksPort == 10808; }));
+    if (c.proxy) {
+      ASSERT_TRUE(waitFor([&] { return peer.os.proxySettings.current.socksPort == 10808; }));
+    }
     EXPECT_EQ(peer.recorder.last("setSystemProxy") != nullptr, c.proxy);
     EXPECT_EQ(peer.recorder.last("startVpn"), nullptr);
 
