@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/data/repositories/selected_server.h"
+#include "app/vpn/protocols/link_encoding.h"
 #include "tests/netns/support/hosted_app.h"
+#include "tests/netns/support/openvpn_server.h"
 
 namespace korvanta::test {
 namespace {
@@ -175,6 +177,43 @@ TEST_F(AppEndToEnd, NodeTheCoreRefusesEndsWithTheFailureNoticeAndLeavesNothingBe
   EXPECT_EQ(readFile(hosted.sandbox().resolvConf()), resolvBefore);
   EXPECT_EQ(hosted.kioslaverc(), kUserKioslaverc);
   EXPECT_TRUE(c.serverTraffic().state().empty());
+  storage.flush();
+}
+
+// The tray's 连接 takes the button's plan, so an OpenVPN node goes to the OpenVPN client.
+TEST_F(AppEndToEnd, TheTrayConnectsAnOpenVpnNode) {
+  if (!OpenVpnServer::available()) GTEST_SKIP() << "needs openvpn and openssl";
+  std::unique_ptr<OpenVpnServer> server;  // outlives the app that connects to it
+  HostedApp hosted(
+      [&server](const NetworkNamespace& ns, int, int) {
+        server = std::make_unique<OpenVpnServer>(ns);
+        return "openvpn://" + app::link_encoding::encodeBase64(server->clientProfile()) + "#ovpn\n";
+      },
+      [](VpnHostSettings& host) {
+        host.openVpnCoreFolder = openVpnProgram().value().parent_path();
+        host.pingTarget = OpenVpnServer::kTunnelAddress;
+      });
+  app::LocalStorage storage;
+  app::ProviderContainer& c = hosted.startWith(storage);
+  c.bindAppListeners();
+  await(c.auth().login("demo", hosted.demoPassword()));
+  ASSERT_TRUE(c.selectedServer().value().has_value());
+  ASSERT_EQ(c.selectedServer().value()->protocol, app::VpnProtocol::openvpn);
+
+  const std::string networkBefore = hosted.networkSnapshot();
+  const app::ConnectOutcome connected = await(c.connectOrchestrator().toggleFromTray(true));
+  EXPECT_EQ(connected, app::ConnectOutcome{});
+  ASSERT_EQ(c.vpnManager().state().status(), app::VpnStatus::connected)
+      << c.vpnManager().state().errorMessage().value_or("");
+  EXPECT_NE(hosted.sandbox().ns().run(std::string("ip route get ") + OpenVpnServer::kBeyondAddress).output.find("dev Korvanta"),
+            std::string::npos);
+  // OpenVPN has no local inbound for a desktop proxy to point at.
+  EXPECT_EQ(hosted.kioslaverc(), kUserKioslaverc);
+
+  await(c.connectOrchestrator().toggleFromTray(false));
+  EXPECT_EQ(c.vpnManager().state().status(), app::VpnStatus::disconnected);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hosted.networkSnapshot() == networkBefore; }, kPatienceMs))
+      << hosted.networkSnapshot() << "\n--- before\n" << networkBefore;
   storage.flush();
 }
 

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <type_traits>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -156,9 +158,11 @@ class HostedApp {
  public:
   static constexpr const char* kProbeHost = "check.korvanta.test";
 
-  // `nodeLinks(fast, slow)` gives the subscription's share links.
+  // `nodeLinks(fast, slow)` gives the subscription's share links; `nodeLinks(ns, fast,
+  // slow)` may also set up servers of its own in the namespace. `tuneHost` adjusts the
+  // host's settings.
   template <typename Links>
-  explicit HostedApp(Links nodeLinks) {
+  explicit HostedApp(Links nodeLinks, std::function<void(VpnHostSettings&)> tuneHost = nullptr) {
     app::test_support::ensureCoreApplication();
     writeFile(desktop_ / "kioslaverc", kUserKioslaverc);
     env_.set("XDG_CONFIG_HOME", desktop_.path().string());
@@ -168,7 +172,10 @@ class HostedApp {
     fast_ = std::make_unique<NodeListener>(sandbox_->ns(), 0ms);
     slow_ = std::make_unique<NodeListener>(sandbox_->ns(), 1500ms);
     const auto nodesFile = sandbox_->folder() / "nodes.txt";
-    writeFile(nodesFile, nodeLinks(fast_->port(), slow_->port()));
+    if constexpr (std::is_invocable_v<Links, const NetworkNamespace&, int, int>)
+      writeFile(nodesFile, nodeLinks(sandbox_->ns(), fast_->port(), slow_->port()));
+    else
+      writeFile(nodesFile, nodeLinks(fast_->port(), slow_->port()));
     // Started after the namespace was entered, so its loopback is the namespace's.
     operator_ = std::make_unique<test_support::OperatorPeer>(
         std::vector<std::string>{"--data", (sandbox_->folder() / "operator.json").string(),
@@ -183,7 +190,9 @@ class HostedApp {
     appRunner_ = std::make_shared<app::QtTaskRunner>();
     hostRunner_ = std::make_shared<app::QtTaskRunner>();
     ends_ = InProcessMessenger::createPair(appRunner_, hostRunner_);
-    host_ = std::make_unique<VpnHost>(sandbox_->os(), hostRunner_, sandbox_->hostSettings());
+    VpnHostSettings hostSettings = sandbox_->hostSettings();
+    if (tuneHost) tuneHost(hostSettings);
+    host_ = std::make_unique<VpnHost>(sandbox_->os(), hostRunner_, hostSettings);
     host_->RegisterVpnChannels(*ends_.host);
   }
 
