@@ -88,8 +88,14 @@ SelectedServer& ProviderContainer::selectedServer() {
 }
 
 SubscriptionListNotifier& ProviderContainer::subscriptionList() {
-  return lazy(subscriptionList_,
-              [&] { return std::make_unique<SubscriptionListNotifier>(storage_); });
+  return lazy(subscriptionList_, [&] {
+    auto subscriptions = std::make_unique<SubscriptionListNotifier>(storage_);
+    // Adding, refreshing or deleting a subscription changes the stored nodes: the lists
+    // the screens show (and the selection that follows them) are read again.
+    connect(subscriptions.get(), &SubscriptionListNotifier::stateChanged, this,
+            [this] { serverList().refresh(); });
+    return subscriptions;
+  });
 }
 
 ServerTrafficNotifier& ProviderContainer::serverTraffic() {

@@ -18,6 +18,12 @@ std::optional<Json> readJson(const PreferencesStore& store, const char* key) {
   return value;
 }
 
+// A value's JSON text. Bytes that are not UTF-8 become U+FFFD rather than refusing the
+// save: one bad text must never cost the records around it.
+std::string storedText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // The JSON text of the array of records: the same text as dumping one array of every
 // toMap(), built record by record so that only one record's objects exist at a time (much
 // faster for large lists than building and walking one big document).
@@ -25,7 +31,7 @@ template <typename Record>
 std::string encodeList(const std::vector<Record>& records) {
   std::string text = "[";
   for (const Record& record : records) {
-    const std::string piece = record.toMap().dump();
+    const std::string piece = storedText(record.toMap());
     if (text.size() == 1)
       text.reserve(2 + records.size() * (piece.size() + piece.size() / 4 + 1));  // one estimate
     else
@@ -162,17 +168,17 @@ void LocalStorage::saveTrafficHistory(const std::vector<TrafficRecord>& history)
 
 void LocalStorage::saveSettings(const AppSettings& settings) {
   PreferencesStore& s = store();
-  s.set(kSettingsKey, settings.toMap().dump());
+  s.set(kSettingsKey, storedText(settings.toMap()));
 }
 
 void LocalStorage::saveSession(const AuthSession& session) {
   PreferencesStore& s = store();
-  s.set(kSessionKey, session.toMap().dump());
+  s.set(kSessionKey, storedText(session.toMap()));
 }
 
 void LocalStorage::saveUser(const UserProfile& user) {
   PreferencesStore& s = store();
-  s.set(kUserKey, user.toMap().dump());
+  s.set(kUserKey, storedText(user.toMap()));
 }
 
 void LocalStorage::setThemeMode(const std::string& mode) { store().set(kThemeModeKey, mode); }

@@ -32,7 +32,8 @@ template <typename Snapshot>
 std::string encodeStore(const Snapshot& snapshot) {
   Json object = Json::object();
   for (const auto& [key, value] : snapshot) object[key] = *value;
-  return object.dump();
+  // Never refuses: a stray byte that is not UTF-8 becomes U+FFFD.
+  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string temporaryPrefix(const fs::path& file) { return file.filename().string() + ".tmp."; }

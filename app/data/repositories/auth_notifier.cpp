@@ -216,29 +216,25 @@ QCoro::Task<std::string> AuthNotifier::mySubscriptionLink() {
 
 // Each repository task is made in its own statement: g++ 12 destroys the by-value
 // argument of a call inside a co_await expression twice.
+// The official subscription is fetched before anything is removed, and swapped in as one
+// change: a failed fetch leaves the account's nodes as they were, and nodes whose share
+// link is unchanged keep their ids (and so the user's choice).
 QCoro::Task<> AuthNotifier::_installAutoSubscription(std::string username, std::string link) {
   VpnRepository repository(storage_);
-  std::vector<std::string> stale;
+  std::vector<std::string> previous;
   for (const Subscription& subscription : repository.getAllSubscriptions())
-    if (subscription.name == kOfficialSubscriptionName) stale.push_back(subscription.id);
-  trace("official subscriptions found: ", stale.size());
-  for (const std::string& id : stale) {
-    QCoro::Task<> deletion = repository.deleteSubscription(id);
-    co_await std::move(deletion);
-  }
-  trace("stale official subscriptions purged: ", stale.size());
+    if (subscription.name == kOfficialSubscriptionName) previous.push_back(subscription.id);
+  trace("official subscriptions found: ", previous.size());
 
   Subscription official;
-  official.id = "auto-" + std::to_string(toEpochMs(now()));
+  official.id = previous.empty() ? "auto-" + std::to_string(toEpochMs(now())) : previous.front();
   official.name = kOfficialSubscriptionName;
   official.url = link;
   official.userAgent = "Korvanta/" + username;
   official.serverCount = 0;
   official.enabled = true;
-  QCoro::Task<> adding = repository.addSubscription(official);
-  co_await std::move(adding);
-  QCoro::Task<int> refreshing = repository.refreshSubscription(official);
-  const int count = co_await std::move(refreshing);
+  QCoro::Task<int> replacing = repository.replaceSubscriptions(previous, official);
+  const int count = co_await std::move(replacing);
   trace("nodes parsed and stored: ", count);
   servers_.refresh();
   if (count > 0 && !_hasManualSelection()) co_await _selectFastestNode();

@@ -33,6 +33,7 @@ class Exchange : public QObject {
     timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may end a phase early
     connect(&timer_, &QTimer::timeout, this, &Exchange::finish);
     connect(&socket_, &QTcpSocket::connected, this, [this] {
+      connected_ = true;
       timer_.start(timeouts_.response);
       socket_.write(request_);
     });
@@ -50,6 +51,7 @@ class Exchange : public QObject {
     timer_.start(timeouts_.connect);
     socket_.connectToHost(address_, port_);
   }
+  bool everConnected() const { return connected_; }
 
  signals:
   void finished();
@@ -73,6 +75,7 @@ class Exchange : public QObject {
   QTimer timer_;
   QByteArray head_;
   bool done_ = false;
+  bool connected_ = false;
 };
 
 }  // namespace
@@ -80,15 +83,18 @@ class Exchange : public QObject {
 QCoro::Task<int> measureLatency(std::string address, int port, LatencyProbeTimeouts timeouts) {
   QElapsedTimer stopwatch;
   stopwatch.start();
+  bool reached = false;
   try {
     if (!address.empty() && port > 0 && port <= 65535) {
       Exchange exchange(address, port, timeouts);
       exchange.start();
       co_await qCoro(&exchange, &Exchange::finished);
+      reached = exchange.everConnected();
     }
   } catch (...) {
-    // The figure is the time spent, whatever went wrong.
+    // Reached or not, as far as it got.
   }
+  if (!reached) co_return kUnreachable;
   co_return static_cast<int>(stopwatch.elapsed());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "app/data/repositories/latency_probe.h"
@@ -81,10 +82,14 @@ QCoro::Task<> ServerListNotifier::pingAll() {
   for (std::size_t i = 0; i < workers; ++i) running.push_back(pingWorker(run));
   for (const QCoro::Task<>& worker : running) co_await worker;
 
-  // The list may have changed meanwhile; figures still go by position.
+  // The list may have changed meanwhile: each figure goes to the node it measured, and a
+  // node removed since gets none.
+  std::unordered_map<std::string, int> figureOf;
+  figureOf.reserve(run->nodes.size());
+  for (std::size_t i = 0; i < run->nodes.size(); ++i) figureOf.emplace(run->nodes[i].id, run->figures[i]);
   std::vector<ServerNode> fresh = state_;
-  const std::size_t common = std::min(fresh.size(), run->figures.size());
-  for (std::size_t i = 0; i < common; ++i) fresh[i].latencyMs = run->figures[i];
+  for (ServerNode& node : fresh)
+    if (const auto found = figureOf.find(node.id); found != figureOf.end()) node.latencyMs = found->second;
   publish(std::move(fresh));
 }
 

@@ -35,10 +35,12 @@ class ServerListNotifier : public QObject {
   // and the settings holder are unchanged.
   void select(const std::string& id);
   // Measures every node of the current list, at most pingConcurrency() at once, and
-  // publishes the figures by position on a fresh copy of the list. Not stored.
+  // publishes each figure on the node it measured, in the list as it is by then (a node
+  // removed meanwhile is skipped). Not stored.
   QCoro::Task<> pingAll();
   QCoro::Task<> updateLatency(std::string id, int latencyMs);
-  // pingAll, then selects and returns the fastest node answering; none otherwise.
+  // pingAll, then selects and returns the fastest measured node; none when no node
+  // could be reached.
   QCoro::Task<std::optional<ServerNode>> selectFastest();
   QCoro::Task<int> pingServer(ServerNode node);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The subscription list that screens watch. After every change it reloads the list from
-// storage rather than editing its own copy; the node list is refreshed by the caller.
+// storage rather than editing its own copy and says so; the container then reloads the
+// node list.
 #include <QCoroTask>
 #include <QObject>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <utility>
 
 #include "app/core/app_exception.h"
@@ -20,6 +21,15 @@ void removeNodesOf(std::vector<ServerNode>& nodes, const std::string& subscripti
 
 bool hasSubscription(const std::vector<Subscription>& list, const std::string& id) {
   return std::any_of(list.begin(), list.end(), [&](const Subscription& s) { return s.id == id; });
+}
+
+bool isOneOf(const std::string& id, const std::vector<std::string>& ids) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// What tells a node of one fetch from the same node of the next: its share link.
+std::string sameNodeKey(const ServerNode& node) {
+  return node.rawUri.value_or(node.outboundJsonString() + "#" + node.remark);
 }
 
 }  // namespace
@@ -94,6 +104,44 @@ QCoro::Task<int> VpnRepository::refreshSubscription(Subscription subscription) {
   QCoro::Task<> updating =
       updateSubscription(subscription.copyWith(std::chrono::system_clock::now(), count));
   co_await std::move(updating);
+  co_return count;
+}
+
+QCoro::Task<int> VpnRepository::replaceSubscriptions(std::vector<std::string> replaced,
+                                                     Subscription fresh) {
+  const std::vector<Subscription> before = storage_.loadSubscriptions();
+  const bool taken = std::any_of(before.begin(), before.end(), [&](const Subscription& s) {
+    return s.url == fresh.url && !isOneOf(s.id, replaced);
+  });
+  if (taken) throw StorageException(kSubscriptionExists);
+  // A failed fetch ends here with nothing changed.
+  const std::string content = co_await dataSource_.fetch(fresh);
+  const std::vector<ParsedServer> parsed = ProtocolParser::parseSubscription(content);
+
+  // Read after the wait, so changes made meanwhile are kept.
+  std::vector<Subscription> list = storage_.loadSubscriptions();
+  std::vector<ServerNode> nodes = storage_.loadServers();
+  std::map<std::string, ServerNode> previous;
+  for (const ServerNode& node : nodes)
+    if (isOneOf(node.subscriptionId, replaced)) previous.emplace(sameNodeKey(node), node);
+  std::erase_if(nodes, [&](const ServerNode& n) { return isOneOf(n.subscriptionId, replaced); });
+  std::erase_if(list, [&](const Subscription& s) { return isOneOf(s.id, replaced) || s.id == fresh.id; });
+
+  nodes.reserve(nodes.size() + parsed.size());
+  for (const ParsedServer& server : parsed) {
+    ServerNode node = ServerNode::fromParsed(server, fresh.id);
+    if (auto same = previous.find(sameNodeKey(node)); same != previous.end()) {
+      node.id = same->second.id;
+      node.latencyMs = same->second.latencyMs;
+      node.addedAt = same->second.addedAt;
+      previous.erase(same);  // a repeated line gets an id of its own
+    }
+    nodes.push_back(std::move(node));
+  }
+  const int count = static_cast<int>(parsed.size());
+  list.push_back(fresh.copyWith(std::chrono::system_clock::now(), count));
+  storage_.saveServers(nodes);
+  storage_.saveSubscriptions(list);
   co_return count;
 }
 

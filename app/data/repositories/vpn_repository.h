@@ -30,6 +30,12 @@ class VpnRepository {
   // Replaces the subscription's nodes with those parsed from its current content (appended
   // after every other node) and returns how many there are now.
   QCoro::Task<int> refreshSubscription(Subscription subscription);
+  // Fetches `fresh`'s content first; only then puts `fresh` in the place of the
+  // subscriptions `replaced`, and their nodes by its nodes. A node whose share link is
+  // unchanged keeps its id, latency and date, so a selection survives. A failure leaves
+  // everything as it was. StorageException "订阅已存在" when another subscription has
+  // fresh's url. Returns the count of fresh's nodes.
+  QCoro::Task<int> replaceSubscriptions(std::vector<std::string> replaced, Subscription fresh);
 
   QCoro::Task<> deleteServer(std::string id);
   // Unknown ids change nothing.

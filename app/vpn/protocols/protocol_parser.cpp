@@ -7,6 +7,7 @@
 #include "app/vpn/protocols/link_encoding.h"
 #include "app/vpn/protocols/link_text.h"
 #include "app/vpn/protocols/scheme_readers.h"
+#include "channel/utf8.h"
 
 #ifndef NDEBUG
 #include <iostream>
@@ -40,6 +41,33 @@ std::string remarkList(const std::vector<ParsedServer>& servers) {
   return list + "]";
 }
 #endif
+
+std::optional<ParsedServer> readKnownScheme(std::string_view line) {
+  using namespace scheme_readers;
+  if (line.starts_with("vless://")) return readVless(line);
+  if (line.starts_with("vmess://")) return readVmess(line);
+  if (line.starts_with("trojan://")) return readTrojan(line);
+  if (line.starts_with("ss://")) return readShadowsocks(line);
+  if (line.starts_with("hy2://")) return readHysteria2(line, 6);
+  if (line.starts_with("hysteria2://")) return readHysteria2(line, 12);
+  if (line.starts_with("openvpn://")) return readOpenVpn(line);
+  return std::nullopt;
+}
+
+// Percent-escapes and Base64 payloads can decode to any bytes.
+bool holdsOnlyUtf8(const Json& value) {
+  if (value.is_string()) return isValidUtf8(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (const auto& item : value.items())
+      if (!isValidUtf8(item.key()) || !holdsOnlyUtf8(item.value())) return false;
+    return true;
+  }
+  if (value.is_array()) {
+    for (const Json& element : value)
+      if (!holdsOnlyUtf8(element)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -92,16 +120,14 @@ SubscriptionParseResult ProtocolParser::parseSubscriptionCounted(std::string_vie
 }
 
 std::optional<ParsedServer> ProtocolParser::parseSingle(std::string_view line) {
-  using namespace scheme_readers;
   line = link_text::trim(line);
-  if (line.starts_with("vless://")) return readVless(line);
-  if (line.starts_with("vmess://")) return readVmess(line);
-  if (line.starts_with("trojan://")) return readTrojan(line);
-  if (line.starts_with("ss://")) return readShadowsocks(line);
-  if (line.starts_with("hy2://")) return readHysteria2(line, 6);
-  if (line.starts_with("hysteria2://")) return readHysteria2(line, 12);
-  if (line.starts_with("openvpn://")) return readOpenVpn(line);
-  return std::nullopt;
+  // A record with bytes that are not UTF-8 could be neither stored nor shown.
+  if (!isValidUtf8(line)) throw ParseException("the link is not valid UTF-8");
+  std::optional<ParsedServer> server = readKnownScheme(line);
+  if (server && !(isValidUtf8(server->remark) && isValidUtf8(server->address) &&
+                  holdsOnlyUtf8(server->outbound)))
+    throw ParseException("the link decodes to text that is not valid UTF-8");
+  return server;
 }
 
 }  // namespace korvanta::app

@@ -192,7 +192,6 @@ TEST(SubscriptionsScreen, AddRefreshAndDelete) {
   ASSERT_TRUE(ui.until([&] { return !ui.exists("subscriptionCard-Inline"); }));
   for (const auto& record : ui.container->subscriptionList().state())
     EXPECT_NE(record.name, "Inline");
-  ui.container->serverList().refresh();
   EXPECT_FALSE(hasNode(ui, "Inline Node"));
 }
 

@@ -125,5 +125,30 @@ TEST(SubscriptionBody, HostileBodiesAreConfinedToTheirLines) {
   }
 }
 
+// Bytes that are not UTF-8 cost their own line only, whether they stand in the line or
+// come out of an escape or a Base64 payload; the rest of the body is kept.
+TEST(SubscriptionBody, TextThatIsNotUtf8SkipsOnlyItsLine) {
+  const std::string markup = "<b>粗体</b><img src=http://127.0.0.1:9/x>";
+  const struct {
+    const char* name;
+    std::string badLine;
+  } cases[] = {
+      {"raw byte in the host", "trojan://pw@bad\xFFhost.example:443#bad"},
+      {"escaped byte in the remark", "trojan://pw@ok.example:443#bad%FF"},
+      {"escaped byte in a parameter", "vless://id@ok.example:443?type=ws&path=%2F%FF#bad"},
+      {"byte in a Base64 payload", "vmess://" + base64("{\"add\":\"v\xFE\",\"port\":1,\"id\":\"u\",\"ps\":\"bad\"}")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = c.badLine + "\ntrojan://pw@good.example:443#" + link_encoding::percentEncode(markup) + "\n";
+    const SubscriptionParseResult result = ProtocolParser::parseSubscriptionCounted(body);
+    EXPECT_EQ(result.skipped, 1);
+    ASSERT_EQ(result.servers.size(), 1u);
+    EXPECT_EQ(result.servers[0].address, "good.example");
+    EXPECT_EQ(result.servers[0].remark, markup);  // kept as text, never interpreted
+    EXPECT_ANY_THROW(ProtocolParser::parseSingle(c.badLine));
+  }
+}
+
 }  // namespace
 }  // namespace korvanta::app

@@ -214,6 +214,25 @@ TEST(LocalStorageInstanceTest, InstanceIsOneObject) {
   EXPECT_EQ(&LocalStorage::instance(), &LocalStorage::instance());
 }
 
+// One record with a byte that is not UTF-8 (from an older build or a damaged file) must
+// not make the save of the whole list fail: the byte is replaced and the rest kept.
+TEST_F(LocalStorageTest, ARecordWithBytesThatAreNotUtf8DoesNotStopTheSave) {
+  storage_.init(file());
+  ServerNode bad = ServerNode::fromMap(nodeRow("bad"));
+  bad.remark = "broken \xFF remark";
+  const ServerNode good = ServerNode::fromMap(nodeRow("good"));
+  storage_.saveServers({bad, good});
+  storage_.flush();
+
+  LocalStorage reopened;
+  reopened.init(file());
+  const std::vector<ServerNode> loaded = reopened.loadServers();
+  EXPECT_EQ(idsOf(loaded), (std::vector<std::string>{"bad", "good"}));
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].remark, "broken \uFFFD remark");
+  EXPECT_EQ(loaded[1].remark, good.remark);
+}
+
 TEST_F(LocalStorageTest, RecordsRoundTripThroughTheFileInTheirStoredFormat) {
   storage_.init(file());
   const ServerNode node = ServerNode::fromMap(nodeRow("n1"));

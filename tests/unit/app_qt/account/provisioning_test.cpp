@@ -104,7 +104,8 @@ struct SelectionCase {
 };
 
 // Two stale official subscriptions and a user's own subscription are stored before the
-// sign-in; the stale ones go with their nodes, and the selection follows the rules.
+// sign-in; the first official one takes the fresh nodes in place of its own, the second
+// goes with its nodes, and the selection follows the rules.
 TEST(Provisioning, StaleOfficialsArePurgedAndOnlyAManualChoiceSurvives) {
   const SelectionCase cases[] = {
       {"no selection: the fastest is chosen", SelectionCase::none, true, false},
@@ -131,8 +132,10 @@ TEST(Provisioning, StaleOfficialsArePurgedAndOnlyAManualChoiceSurvives) {
 
     const std::vector<Subscription> officials = harness.officials();
     ASSERT_EQ(officials.size(), 1u);
-    EXPECT_NE(officials[0].id, staleA.id);
-    EXPECT_TRUE(harness.nodesOf(staleA.id).empty());
+    EXPECT_EQ(officials[0].id, staleA.id);  // the account's subscription keeps its id
+    std::vector<std::string> remarks;
+    for (const ServerNode& node : harness.nodesOf(officials[0].id)) remarks.push_back(node.remark);
+    EXPECT_EQ(remarks, (std::vector<std::string>{"Slow", "Fast", "Mute"}));
     EXPECT_TRUE(harness.nodesOf(staleB.id).empty());
     EXPECT_EQ(harness.nodesOf(mine.id).size(), 1u);
     EXPECT_EQ(*harness.measurements > 0, c.expectMeasured);
@@ -141,7 +144,7 @@ TEST(Provisioning, StaleOfficialsArePurgedAndOnlyAManualChoiceSurvives) {
   }
 }
 
-TEST(Provisioning, SameAddressAsAUserSubscriptionEndsInstallationAfterThePurge) {
+TEST(Provisioning, SameAddressAsAUserSubscriptionEndsInstallationWithNothingRemoved) {
   ProvisioningHarness harness(kNodeLinks);
   ASSERT_TRUE(harness.server->running());
   harness.signInDemo();
@@ -154,13 +157,53 @@ TEST(Provisioning, SameAddressAsAUserSubscriptionEndsInstallationAfterThePurge) 
       failureOf(harness.auth()._installAutoSubscription("demo", link));
   EXPECT_EQ(classOf(failure), "StorageException");
   EXPECT_EQ(messageOf(failure), "订阅已存在");
-  EXPECT_TRUE(harness.officials().empty());  // the old official one was already removed
-  EXPECT_EQ(harness.storage.loadSubscriptions().size(), 1u);
+  // The account's nodes are still there.
+  ASSERT_EQ(harness.officials().size(), 1u);
+  EXPECT_EQ(harness.nodesOf(harness.officials()[0].id).size(), 3u);
+  EXPECT_EQ(harness.storage.loadSubscriptions().size(), 2u);
 
   // The same through the servers screen's request: reported as false, still signed in.
   EXPECT_FALSE(await(harness.auth().reprovisionNodes()));
   EXPECT_EQ(messageOf(harness.auth().lastReprovisionError()), "订阅已存在");
   EXPECT_TRUE(harness.auth().state().has_value());
+}
+
+// Every start verifies the sign-in and installs the account's nodes again: a node the user
+// chose keeps its id and stays chosen, and so do the figures of every unchanged node.
+TEST(Provisioning, AChosenOfficialNodeSurvivesReprovisioning) {
+  ProvisioningHarness harness(kNodeLinks);
+  ASSERT_TRUE(harness.server->running());
+  harness.signInDemo();
+  const std::string official = harness.officials().at(0).id;
+  const std::vector<ServerNode> before = harness.nodesOf(official);
+  ASSERT_EQ(before.size(), 3u);
+  harness.storeSelection(before[2].id);  // "Mute", not the fastest
+  const int measured = *harness.measurements;
+
+  ASSERT_TRUE(await(harness.auth().reprovisionNodes()));
+  const std::vector<ServerNode> after = harness.nodesOf(harness.officials().at(0).id);
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].id, before[i].id);
+    EXPECT_EQ(after[i].latencyMs, before[i].latencyMs);
+  }
+  EXPECT_EQ(harness.storedSelection(), before[2].id);
+  EXPECT_EQ(*harness.measurements, measured) << "a kept choice is not measured away";
+}
+
+// A fetch that fails leaves the account with the nodes it had.
+TEST(Provisioning, AFailedFetchKeepsTheOfficialNodes) {
+  ProvisioningHarness harness(kNodeLinks);
+  ASSERT_TRUE(harness.server->running());
+  harness.signInDemo();
+  const std::vector<Subscription> officials = harness.officials();
+  ASSERT_EQ(officials.size(), 1u);
+  const std::vector<ServerNode> nodes = harness.nodesOf(officials[0].id);
+
+  const std::string unreachable = "http://127.0.0.1:9/sub";
+  EXPECT_NE(failureOf(harness.auth()._installAutoSubscription("demo", unreachable)), nullptr);
+  EXPECT_EQ(harness.officials(), officials);
+  EXPECT_EQ(harness.nodesOf(officials[0].id), nodes);
 }
 
 TEST(Provisioning, ALinkWithoutNodesLeavesTheSelectionAlone) {

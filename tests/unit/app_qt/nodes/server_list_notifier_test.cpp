@@ -135,18 +135,18 @@ TEST_F(ServerListNotifierTest, ThrowingMeasurementsCountAsUnmeasured) {
   EXPECT_EQ(latencies(list.state()), (std::vector<int>{30, -1, 10, -1}));
 }
 
-TEST_F(ServerListNotifierTest, FiguresGoByPositionOntoTheListAsItIsAtTheEnd) {
+TEST_F(ServerListNotifierTest, FiguresGoToTheNodesTheyMeasuredInTheListAsItIsAtTheEnd) {
   ServerListNotifier& list = open(3);
   list.setLatencyMeasure(scripted({{"n0", 1}, {"n1", 2}, {"n2", 3}}));
-  // The list shrinks to two other nodes while the measurement runs.
+  // While the measurement runs, the list gains a node, loses one and changes order.
   QTimer::singleShot(1, [&] {
-    storage_.saveServers({node("x", "h", 1), node("y", "h", 1)});
+    storage_.saveServers({node("x", "h", 1), node("n2", "127.0.0.1", 9), node("n1", "127.0.0.1", 9)});
     list.refresh();
   });
   await(list.pingAll());
-  ASSERT_EQ(list.state().size(), 2u);
+  ASSERT_EQ(list.state().size(), 3u);
   EXPECT_EQ(list.state()[0].id, "x");
-  EXPECT_EQ(latencies(list.state()), (std::vector<int>{1, 2}));
+  EXPECT_EQ(latencies(list.state()), (std::vector<int>{-1, 3, 2}));
 }
 
 TEST_F(ServerListNotifierTest, PingAllOfAnEmptyListPublishesNothing) {
@@ -177,14 +177,6 @@ TEST_F(ServerListNotifierTest, SelectFastestSelectsNothingWhenNoNodeIsMeasured) 
   }
 }
 
-TEST(LatencyProbeTest, ARefusedPortAnswersWithoutWaitingForTheTimeOut) {
-  test_support::ensureCoreApplication();
-  const std::string refused = test_support::refusedBaseUrl();
-  const int port = std::stoi(refused.substr(refused.rfind(':') + 1));
-  const int figure = await(measureLatency("127.0.0.1", port, {30s, 30s}));
-  EXPECT_GE(figure, 0);
-  EXPECT_LT(figure, 30000);
-}
 
 TEST(LatencyProbeTest, ASilentServerIsCutOffAtTheResponseTimeOut) {
   HoldingServer silent(-1);
@@ -193,17 +185,28 @@ TEST(LatencyProbeTest, ASilentServerIsCutOffAtTheResponseTimeOut) {
   EXPECT_LT(figure, 30000);
 }
 
-TEST(LatencyProbeTest, UnusableAddressesGiveAFigureAndNoFailure) {
+// A node that never accepted the connection is unreachable, however quickly that was
+// known: a refused port or a name that does not resolve must not look like a fast node.
+TEST(LatencyProbeTest, NoConnectionGivesUnreachableWithoutFailing) {
   test_support::ensureCoreApplication();
+  const std::string refused = test_support::refusedBaseUrl();
+  const int refusedPort = std::stoi(refused.substr(refused.rfind(':') + 1));
   struct Case {
-    const char* address;
+    const char* name;
+    std::string address;
     int port;
   };
-  const Case cases[] = {{"", 80}, {"127.0.0.1", 0}, {"127.0.0.1", 70000}, {"::1", -5},
-                        {"no such host.invalid", 80}};
+  const Case cases[] = {
+      {"refused", "127.0.0.1", refusedPort},
+      {"name not found", "no such host.invalid", 80},
+      {"empty address", "", 80},
+      {"port zero", "127.0.0.1", 0},
+      {"port too large", "127.0.0.1", 70000},
+      {"negative port", "::1", -5},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.address);
-    EXPECT_GE(await(measureLatency(c.address, c.port, {2s, 2s})), 0);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(await(measureLatency(c.address, c.port, {30s, 30s})), kUnreachable);
   }
 }
 

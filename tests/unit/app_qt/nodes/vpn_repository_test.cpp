@@ -128,6 +128,50 @@ TEST_F(VpnRepositoryTest, AFailedFetchChangesNothing) {
   EXPECT_EQ(storedText(LocalStorage::kSubscriptionsKey), subscriptions);
 }
 
+std::string idOf(const std::vector<ServerNode>& nodes, const std::string& remark) {
+  for (const ServerNode& n : nodes)
+    if (n.remark == remark) return n.id;
+  return "";
+}
+
+// The account's subscription is swapped in whole once fetched: unchanged links keep their
+// node ids and figures, so the user's choice survives; the others come and go.
+TEST_F(VpnRepositoryTest, ReplacingKeepsTheIdsOfUnchangedLinks) {
+  storeTwoSubscriptions(3, 1);
+  const std::vector<ServerNode> before = repo_.getAllServers();
+  await(repo_.updateServerLatency(idOf(before, "A 2"), 42));
+  server_.serve("/next", test_support::trojanLinks("A", 2, 3));  // A 2, A 3 and a new A 4
+
+  EXPECT_EQ(await(repo_.replaceSubscriptions({"a"}, subscription("a", server_.url("/next")))), 3);
+  const std::vector<ServerNode> after = repo_.getAllServers();
+  EXPECT_EQ(remarksOf(after), (std::vector<std::string>{"B 1", "A 2", "A 3", "A 4"}));
+  EXPECT_EQ(idOf(after, "A 2"), idOf(before, "A 2"));
+  EXPECT_EQ(idOf(after, "A 3"), idOf(before, "A 3"));
+  EXPECT_EQ(idOf(after, "B 1"), idOf(before, "B 1"));
+  EXPECT_FALSE(idOf(after, "A 4").empty());
+  EXPECT_NE(idOf(after, "A 4"), idOf(before, "A 1"));
+  EXPECT_EQ(after[1].latencyMs, 42);
+  const auto subscriptions = repo_.getAllSubscriptions();
+  ASSERT_EQ(subscriptions.size(), 2u);
+  EXPECT_EQ(subscriptions[1].id, "a");
+  EXPECT_EQ(subscriptions[1].url, server_.url("/next"));
+  EXPECT_EQ(subscriptions[1].serverCount, 3);
+}
+
+TEST_F(VpnRepositoryTest, AReplacementThatCannotBeFetchedOrTakesAnotherUrlChangesNothing) {
+  storeTwoSubscriptions(3, 1);
+  server_.route("/gone", {404, "gone"});
+  const auto servers = storedText(LocalStorage::kServersKey);
+  const auto subscriptions = storedText(LocalStorage::kSubscriptionsKey);
+  const std::string failed = failureText(repo_.replaceSubscriptions({"a"}, subscription("a", server_.url("/gone"))));
+  EXPECT_EQ(failed.rfind("NetworkException: 拉取订阅失败: ", 0), 0u) << failed;
+  const std::string taken = failureText(
+      repo_.replaceSubscriptions({"a"}, subscription("a", repo_.getAllSubscriptions()[1].url)));
+  EXPECT_EQ(taken, "StorageException: 订阅已存在");
+  EXPECT_EQ(storedText(LocalStorage::kServersKey), servers);
+  EXPECT_EQ(storedText(LocalStorage::kSubscriptionsKey), subscriptions);
+}
+
 // Its nodes would belong to no subscription, and deleting a subscription could never
 // remove them.
 TEST_F(VpnRepositoryTest, RefreshOfASubscriptionNoLongerStoredAddsNoNodes) {

@@ -10,6 +10,7 @@
 #include "app/data/repositories/selected_server.h"
 #include "app/data/repositories/server_list_notifier.h"
 #include "app/data/repositories/settings_notifier.h"
+#include "app/data/repositories/subscription_list_notifier.h"
 #include "app/data/repositories/traffic_notifiers.h"
 #include "app/data/repositories/unread_count_notifier.h"
 #include "app/services/traffic_recorder.h"
@@ -116,6 +117,30 @@ TEST_F(ProviderContainerTest, SelectedServerFollowsTheSettingsAndTheList) {
   container->serverList().refresh();
   EXPECT_EQ(selected.value()->id, "a");
   EXPECT_EQ(changes, 2);
+}
+
+// The screens' node lists follow every change of the subscriptions, and a selection whose
+// node went with its subscription falls back to the first node.
+TEST_F(ProviderContainerTest, SubscriptionChangesReloadTheNodesAndTheSelection) {
+  SubscriptionListNotifier& subscriptions = container->subscriptionList();
+  const auto remarks = [&] {
+    std::vector<std::string> out;
+    for (const ServerNode& n : container->serverList().state()) out.push_back(n.remark);
+    return out;
+  };
+  await(subscriptions.add(Subscription{.id = "s1", .name = "一", .url = "trojan://pw@203.0.113.1:443#One"}));
+  await(subscriptions.add(Subscription{.id = "s2", .name = "二", .url = "trojan://pw@203.0.113.2:443#Two"}));
+  await(subscriptions.refresh("s1"));
+  await(subscriptions.refresh("s2"));
+  EXPECT_EQ(remarks(), (std::vector<std::string>{"One", "Two"}));
+
+  container->settings().selectServer(container->serverList().state().front().id);
+  ASSERT_TRUE(container->selectedServer().value());
+  EXPECT_EQ(container->selectedServer().value()->remark, "One");
+  await(subscriptions.remove("s1"));
+  EXPECT_EQ(remarks(), (std::vector<std::string>{"Two"}));
+  ASSERT_TRUE(container->selectedServer().value());
+  EXPECT_EQ(container->selectedServer().value()->remark, "Two");
 }
 
 TEST_F(ProviderContainerTest, FinishedConnectionIsRecordedOnceWithItsLastFigures) {
