@@ -155,7 +155,7 @@ TEST_F(ServersScreen, SearchAndContinentFilter) {
   EXPECT_TRUE(ui.exists(row("Japan Tokyo 02")));
   EXPECT_FALSE(ui.exists(row("香港 HK 01")));
   // The display address is searched too.
-  ui.type("serversSearch", "127.0.0.1:3");
+  ui.type("serversSearch", QString::fromStdString("127.0.0.1:" + std::to_string(ui.answering.port(3))));
   EXPECT_TRUE(ui.exists(row("United States LA 03")));
   EXPECT_FALSE(ui.exists(row("Japan Tokyo 02")));
   ui.type("serversSearch", "nowhere");

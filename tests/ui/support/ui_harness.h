@@ -24,6 +24,7 @@
 #include "app/data/repositories/auth_notifier.h"
 #include "app/data/repositories/settings_notifier.h"
 #include "app_context.h"
+#include "tests/ui/support/answering_nodes.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 #include "tests/unit/app_qt/vpn/vpn_peer.h"
 
@@ -32,8 +33,8 @@ namespace korvanta::ui_test {
 using app::test_support::await;
 using app::test_support::waitFor;
 
-// Share links the test operator hands out as the account's subscription: loopback
-// addresses, so latency measurements end at once.
+// Share links the test operator hands out as the account's subscription: loopback ports
+// that AnsweringNodes serves, so latency measurements reach them and end at once.
 inline const char* kTestNodeLinks =
     "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@127.0.0.1:1?type=tcp&security=none#%E9%A6%99%E6%B8%AF%20HK%2001\n"
     "vless://0b9d2c7e-1a3f-4e58-b6d4-7c2e9f8a1b33@127.0.0.1:2?type=tcp&security=none#Japan%20Tokyo%2002\n"
@@ -196,7 +197,7 @@ class UiHarness : public WindowDriver {
  public:
   explicit UiHarness(UiOptions options = {}) : options_(std::move(options)) {
     const std::filesystem::path nodes = dir.path() / "nodes.txt";
-    std::ofstream(nodes, std::ios::binary | std::ios::trunc) << options_.nodeLinks;
+    std::ofstream(nodes, std::ios::binary | std::ios::trunc) << answering.pointLinksAt(options_.nodeLinks);
     QStringList arguments = options_.operatorArguments;
     arguments << "--nodes" << QString::fromStdString(nodes.string());
     server.emplace(dir.path() / "operator.json", arguments);
@@ -230,6 +231,7 @@ class UiHarness : public WindowDriver {
   }
 
   korvanta::test_support::TempDir dir{"korvanta-ui-"};
+  AnsweringNodes answering;  // before the operator and the app that measure its ports
   std::optional<app::test_support::OperatorProcess> server;
   app::test_support::VpnPeer peer;
   app::LocalStorage storage;
