@@ -18,12 +18,16 @@
 namespace korvanta::cli {
 namespace {
 
-std::string latencyText(int ms) { return ms < 0 ? "-" : std::to_string(ms) + " ms"; }
+// -1 is "not measured" in a stored list and "not reachable" right after a measurement.
+std::string latencyText(int ms, bool justMeasured) {
+  if (ms >= 0) return std::to_string(ms) + " ms";
+  return justMeasured ? "不可达" : "-";
+}
 
-void printNode(const app::ServerNode& node, bool selected) {
+void printNode(const app::ServerNode& node, bool selected, bool justMeasured = false) {
   std::cout << (selected ? "* " : "  ") << node.id << "  " << app::label(node.protocol) << "  "
-            << node.address << ":" << node.port << "  " << latencyText(node.latencyMs) << "  "
-            << node.remark << "\n";
+            << node.address << ":" << node.port << "  " << latencyText(node.latencyMs, justMeasured)
+            << "  " << node.remark << "\n";
 }
 
 std::string trimmed(const std::string& text) {
@@ -74,14 +78,14 @@ int runPing(bool all, const std::optional<std::string>& nodeId) {
     }
     if (all) {
       co_await servers.pingAll();
-      for (const auto& node : app::rankedByLatency(servers.state())) printNode(node, false);
+      for (const auto& node : app::rankedByLatency(servers.state())) printNode(node, false, true);
       co_return kOk;
     }
     const std::optional<app::ServerNode> node = chooseNode(container, nodeId);
     if (!node) co_return kNothingUsable;
     const int ms = co_await servers.pingServer(*node);
     co_await servers.updateLatency(node->id, ms);
-    std::cout << node->remark << ": " << latencyText(ms) << "\n";
+    std::cout << node->remark << ": " << latencyText(ms, true) << "\n";
     co_return kOk;
   });
 }

@@ -117,7 +117,8 @@ TEST_F(CliAccountTest, SubscriptionsCanBeAddedRefreshedAndRemoved) {
 
   const auto ping = cli("ping --all");
   ASSERT_EQ(exitCode(ping), 0) << ping.describe();
-  EXPECT_NE(ping.out.find(" ms  inline"), std::string::npos) << ping.out;
+  // Nothing listens on the node's port: it is unreachable, not fast.
+  EXPECT_NE(ping.out.find("  不可达  inline"), std::string::npos) << ping.out;
 
   EXPECT_EQ(cli("subscription remove " + id).out, "已删除\n");
   EXPECT_EQ(cli("nodes").out, "没有节点\n");
