@@ -33,8 +33,20 @@ LinkParts splitLink(std::string_view afterScheme) {
 }
 
 HostPort splitHostPort(std::string_view hostPart, int defaultPort) {
-  // "vless://id@host:8443/?type=ws" is a common form: the authority ends at the "/".
-  hostPart = hostPart.substr(0, hostPart.find('/'));
+  // "vless://id@host:8443/?type=ws" is a common form: the authority ends at the "/", and
+  // where the query is still attached (Shadowsocks' "host:8443?plugin=…") at the "?".
+  hostPart = hostPart.substr(0, hostPart.find_first_of("/?"));
+  if (!hostPart.empty() && hostPart.front() == '[') {
+    // An IPv6 literal: "[2001:db8::1]:443".
+    const std::size_t close = hostPart.find(']');
+    if (close == std::string_view::npos)
+      throw std::invalid_argument("share link host part has '[' without ']'");
+    const std::string_view after = hostPart.substr(close + 1);
+    if (after.empty() || after.front() != ':')
+      throw std::out_of_range("share link host part has no ':' before the port");
+    return {std::string(hostPart.substr(1, close - 1)),
+            link_text::parseDecimal(after.substr(1)).value_or(defaultPort)};
+  }
   const std::size_t first = hostPart.find(':');
   if (first == std::string_view::npos)
     throw std::out_of_range("share link host part has no ':' before the port");

@@ -32,10 +32,11 @@ struct HostPort {
   int port = 0;
 };
 
-// Splits "host:port". A path after the authority ("host:8443/…") is not part of the port.
-// The text is split at every ":": the first piece is the address, the second the port;
-// a second piece that is not a decimal number gives `defaultPort`. Throws std::out_of_range
-// when there is no ":" at all.
+// Splits "host:port" or "[ipv6]:port". A path or query after the authority ("host:8443/…",
+// "host:8443?…") is not part of the port. Otherwise the text is split at every ":": the
+// first piece is the address, the second the port; a port piece that is not a decimal
+// number gives `defaultPort`. Throws std::out_of_range when there is no ":" before the
+// port, std::invalid_argument for a "[" without "]".
 HostPort splitHostPort(std::string_view hostPart, int defaultPort);
 
 }  // namespace korvanta::app::link_anatomy

@@ -34,8 +34,11 @@ std::string optionalText(const Json& object, const char* key, const char* fallba
   return value ? text(*value) : std::string(fallback);
 }
 
+// An IPv6 literal goes in brackets, as links carry it.
 std::string authority(const ParsedServer& server) {
-  return server.address + ":" + std::to_string(server.port);
+  const bool ipv6 = server.address.find(':') != std::string::npos;
+  const std::string host = ipv6 ? "[" + server.address + "]" : server.address;
+  return host + ":" + std::to_string(server.port);
 }
 
 std::string credentialLink(std::string_view scheme, const std::string& credential,

@@ -127,6 +127,8 @@ TEST(ShareLinkExport, ReparsingGivesTheSameServer) {
       vmessLink(R"({"ps":"V 节点","add":"v.example","port":8443,"id":"u","aid":1,"net":"ws",
                     "tls":"tls"})"),
       "openvpn://" + base64(profile) + "#O%20%E9%A6%99",
+      "trojan://pw@[2001:db8::1]:8443?sni=x#T6",
+      "vless://uuid-1@[::1]:443?type=ws&security=tls#L6",
   };
   for (const auto& link : links) {
     SCOPED_TRACE(link);

@@ -290,10 +290,15 @@ TEST(ShareLinkParser, HostAndPortRules) {
     const char* address;
     int port;
   } cases[] = {
-      // Split at every ":": a bracketed IPv6 gives "[" and its first group, default port.
-      {"vless://id@[2001:db8::1]:8443", "[2001", 443},
-      {"trojan://pw@[::1]:8443", "[", 443},
+      // A bracketed IPv6 literal: the address inside, the port after.
+      {"vless://id@[2001:db8::1]:8443", "2001:db8::1", 8443},
+      {"trojan://pw@[::1]:8443?sni=x", "::1", 8443},
+      {"vless://id@[2001:db8::1]:8443/?type=ws", "2001:db8::1", 8443},
+      {"ss://" + base64("m:p") + "@[2001:db8::2]:8389#S", "2001:db8::2", 8389},
       {"vless://id@h.example:8443/?type=ws", "h.example", 8443},  // path after the port
+      // Shadowsocks keeps its query in the host part: the port ends before it.
+      {"ss://" + base64("m:p") + "@h.example:8443?plugin=obfs-local%3Bobfs%3Dhttp#S", "h.example", 8443},
+      {"ss://" + base64("m:p") + "@h.example:8443/?plugin=x#S", "h.example", 8443},
       {"vless://id@h.example:8443:9", "h.example", 8443},
       {"vless://id@h.example:99999999999", "h.example", 443},
       {"hysteria2://pw@h.example:", "h.example", 443},
@@ -348,6 +353,8 @@ TEST(ShareLinkParser, MalformedLinksFailWithTheirKind) {
       {"vless://id@h.example", "out_of_range"},
       {"trojan://h.example:443", "out_of_range"},
       {"trojan://pw@h.example", "out_of_range"},
+      {"trojan://pw@[2001:db8::1:443", "invalid_argument"},  // no "]"
+      {"trojan://pw@[2001:db8::1]", "out_of_range"},         // no port
       {"trojan://p%zz@h.example:1", "invalid_argument"},
       {"hy2://h.example:443", "out_of_range"},
       {"vless://id@h:1#bad%E9", "invalid_argument"},  // remark is not UTF-8
