@@ -41,6 +41,8 @@ void addToHistory(std::vector<TrafficRecord>& history, const ConnectionTraffic& 
   }
   record->bytesIn = saturatingAdd(record->bytesIn, nonNegative(traffic.bytesIn));
   record->bytesOut = saturatingAdd(record->bytesOut, nonNegative(traffic.bytesOut));
+  const DateTime oldestKept = day - kHistoryKept;
+  std::erase_if(history, [&](const TrafficRecord& r) { return r.date < oldestKept; });
 }
 
 void addToServerTotals(std::vector<ServerTraffic>& totals, const ConnectionTraffic& traffic) {

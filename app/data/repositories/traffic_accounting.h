@@ -1,6 +1,7 @@
 #pragma once
 // Adding one finished connection to the traffic history (per local day) and to the
 // per-node totals. Pure functions over the stored lists.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +22,12 @@ struct ConnectionTraffic {
 // Local midnight of the day `t` falls on.
 DateTime startOfLocalDay(DateTime t);
 
+// How far back the daily history reaches from the newest connection's day.
+inline constexpr std::chrono::hours kHistoryKept{24 * 366};
+
 // Adds the connection's bytes to the record of its local day, creating the record (kept
-// in date order) when the day has none. Negative counts are read as 0.
+// in date order) when the day has none, and drops records more than kHistoryKept older
+// than that day. Negative counts are read as 0.
 void addToHistory(std::vector<TrafficRecord>& history, const ConnectionTraffic& traffic);
 
 // Adds the bytes to the node's totals (created on first use), refreshing its remark and

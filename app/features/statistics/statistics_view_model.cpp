@@ -7,6 +7,7 @@
 
 #include "app/core/format_utils.h"
 #include "app/core/provider_container.h"
+#include "app/data/repositories/traffic_accounting.h"
 #include "app/data/repositories/traffic_notifiers.h"
 #include "app_context.h"
 
@@ -22,14 +23,20 @@ QString monthDayLabel(DateTime date) {
   return QString::number(day.month()) + "/" + QString::number(day.day());
 }
 
-std::vector<TrafficBar> trafficBars(const std::vector<TrafficRecord>& history) {
+std::vector<TrafficBar> trafficBars(const std::vector<TrafficRecord>& history, DateTime today) {
   std::vector<TrafficBar> bars;
-  const std::size_t count = std::min<std::size_t>(history.size(), StatisticsViewModel::kSlots);
-  for (std::size_t i = 0; i < count; ++i) {
-    const TrafficRecord& record = history[i];
-    // Summed as doubles: two huge counters must not overflow.
-    const double bytes = static_cast<double>(record.bytesIn) + static_cast<double>(record.bytesOut);
-    bars.push_back({static_cast<int>(i), bytes / kBytesPerMebibyte, monthDayLabel(record.date)});
+  const DateTime lastDay = startOfLocalDay(today);
+  for (int position = 0; position < StatisticsViewModel::kSlots; ++position) {
+    // Noon of the day, so a day of 23 or 25 hours still lands on its own date.
+    const int daysBack = StatisticsViewModel::kSlots - 1 - position;
+    const DateTime day = startOfLocalDay(lastDay - std::chrono::hours(24 * daysBack - 12));
+    double bytes = 0;
+    for (const TrafficRecord& record : history) {
+      // Summed as doubles: two huge counters must not overflow.
+      if (startOfLocalDay(record.date) == day)
+        bytes += static_cast<double>(record.bytesIn) + static_cast<double>(record.bytesOut);
+    }
+    bars.push_back({position, bytes / kBytesPerMebibyte, monthDayLabel(day)});
   }
   return bars;
 }
@@ -58,14 +65,14 @@ QString StatisticsViewModel::bytesOut() const {
 
 QVariantList StatisticsViewModel::bars() const {
   QVariantList list;
-  for (const TrafficBar& bar : trafficBars(container_.trafficHistory().state()))
+  for (const TrafficBar& bar : trafficBars(container_.trafficHistory().state(), DateTime::clock::now()))
     list.append(QVariantMap{{"position", bar.position}, {"value", bar.mebibytes}, {"label", bar.label}});
   return list;
 }
 
 double StatisticsViewModel::chartMax() const {
   double highest = 0;
-  for (const TrafficBar& bar : trafficBars(container_.trafficHistory().state()))
+  for (const TrafficBar& bar : trafficBars(container_.trafficHistory().state(), DateTime::clock::now()))
     highest = std::max(highest, bar.mebibytes);
   return highest > 0 ? highest * 1.15 : 1.0;
 }

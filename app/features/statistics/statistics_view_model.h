@@ -19,8 +19,9 @@ struct TrafficBar {
   QString label;         // the record's local month and day as "M/D"
 };
 
-// One bar for each of the first seven records, in stored order.
-std::vector<TrafficBar> trafficBars(const std::vector<TrafficRecord>& history);
+// One bar for each of the seven local days ending with the day of `today`, oldest first;
+// a day without a record is an empty bar.
+std::vector<TrafficBar> trafficBars(const std::vector<TrafficRecord>& history, DateTime today);
 // The local date as "M/D" without leading zeros.
 QString monthDayLabel(DateTime date);
 

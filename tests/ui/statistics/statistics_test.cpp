@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "app/data/repositories/traffic_accounting.h"
 #include "app/data/repositories/traffic_notifiers.h"
 #include "channel/standard_method_codec.h"
 #include "runner/vpn/vpn_event_poster.h"
@@ -30,27 +31,33 @@ DateTime localNoon(int year, int month, int day) {
   return std::chrono::system_clock::from_time_t(std::mktime(&parts));
 }
 
-TEST(StatisticsBars, FirstSevenRecordsAsMebibytesWithMonthDayLabels) {
+// The chart is the last seven days up to today, whatever the history holds before them:
+// the first week ever recorded must not hold it.
+TEST(StatisticsBars, TheLatestSevenDaysWithEmptyDaysAsZero) {
+  const DateTime today = localNoon(2024, 10, 3);
   std::vector<TrafficRecord> history;
-  for (int day = 1; day <= 10; ++day)
-    history.push_back({localNoon(2024, day <= 5 ? 9 : 10, day), day * kMiB, day * kMiB});
-  history[1] = {localNoon(2024, 12, 25), 1048576, 524288};  // 1.5 MiB in total
+  for (int day = 1; day <= 7; ++day) history.push_back({localNoon(2024, 3, day), kMiB, kMiB});
+  history.push_back({localNoon(2024, 9, 28), kMiB, kMiB / 2});  // 1.5 MiB, five days back
+  history.push_back({localNoon(2024, 10, 3), 3 * kMiB, kMiB});   // today: 4 MiB
+  history.push_back({localNoon(2024, 10, 4), 9 * kMiB, 0});      // after today: not drawn
 
-  const std::vector<app::TrafficBar> bars = app::trafficBars(history);
-  ASSERT_EQ(bars.size(), 7u) << "only the first seven records are drawn";
-  EXPECT_DOUBLE_EQ(bars[0].mebibytes, 2.0);
-  EXPECT_DOUBLE_EQ(bars[1].mebibytes, 1.5);
-  EXPECT_DOUBLE_EQ(bars[6].mebibytes, 14.0);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(bars[i].position, i);
-  EXPECT_EQ(bars[0].label, "9/1") << "no leading zeros";
-  EXPECT_EQ(bars[1].label, "12/25");
-  EXPECT_EQ(bars[6].label, "10/7");
+  const std::vector<app::TrafficBar> bars = app::trafficBars(history, today);
+  ASSERT_EQ(bars.size(), 7u);
+  const char* labels[] = {"9/27", "9/28", "9/29", "9/30", "10/1", "10/2", "10/3"};
+  const double values[] = {0, 1.5, 0, 0, 0, 0, 4};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bars[i].position, i);
+    EXPECT_EQ(bars[i].label, labels[i]) << "no leading zeros";
+    EXPECT_DOUBLE_EQ(bars[i].mebibytes, values[i]);
+  }
 
-  EXPECT_TRUE(app::trafficBars({}).empty());
+  const auto none = app::trafficBars({}, today);
+  ASSERT_EQ(none.size(), 7u);
+  EXPECT_DOUBLE_EQ(none[6].mebibytes, 0);
   // Counters near the 64-bit limit must not wrap around into a negative bar.
-  const auto huge = app::trafficBars({{localNoon(2024, 1, 2), INT64_MAX, INT64_MAX}});
-  ASSERT_EQ(huge.size(), 1u);
-  EXPECT_GT(huge[0].mebibytes, 1e13);
+  const auto huge = app::trafficBars({{today, INT64_MAX, INT64_MAX}}, today);
+  EXPECT_GT(huge[6].mebibytes, 1e13);
 }
 
 // Adds one finished connection on the given day, the way the app records traffic.
@@ -83,22 +90,26 @@ TEST(StatisticsScreen, BarsAndNodeTotalsFollowTheRecords) {
   ui.router().go("/statistics");
   ASSERT_NE(ui.find("statisticsPage"), nullptr);
 
-  recordDay(ui, localNoon(2024, 3, 5), kMiB, kMiB / 2, "香港 HK 01");  // 1.5 MiB
-  recordDay(ui, localNoon(2024, 3, 6), 2 * kMiB, kMiB, "Japan Tokyo 02");  // 3 MiB
-  recordDay(ui, localNoon(2024, 11, 20), 4 * kMiB, 2 * kMiB, "香港 HK 01");  // 6 MiB
+  // Noon of the day `back` days before today.
+  const auto daysAgo = [](int back) {
+    return app::startOfLocalDay(DateTime::clock::now()) - std::chrono::hours(24 * back - 12);
+  };
+  recordDay(ui, daysAgo(6), kMiB, kMiB / 2, "香港 HK 01");  // 1.5 MiB
+  recordDay(ui, daysAgo(5), 2 * kMiB, kMiB, "Japan Tokyo 02");  // 3 MiB
+  recordDay(ui, daysAgo(0), 4 * kMiB, 2 * kMiB, "香港 HK 01");  // 6 MiB
   ASSERT_NE(ui.find("statisticsChart"), nullptr);
   ui.settle(400);  // the bars grow over 150 ms
 
-  EXPECT_EQ(ui.text("statisticsBarLabel-0"), "3/5");
-  EXPECT_EQ(ui.text("statisticsBarLabel-1"), "3/6");
-  EXPECT_EQ(ui.text("statisticsBarLabel-2"), "11/20");
-  EXPECT_FALSE(ui.exists("statisticsBar-3")) << "positions without a record stay empty";
+  EXPECT_EQ(ui.text("statisticsBarLabel-0"), app::monthDayLabel(daysAgo(6)));
+  EXPECT_EQ(ui.text("statisticsBarLabel-1"), app::monthDayLabel(daysAgo(5)));
+  EXPECT_EQ(ui.text("statisticsBarLabel-6"), app::monthDayLabel(daysAgo(0)));
+  EXPECT_EQ(ui.property("statisticsBar-3", "value").toDouble(), 0) << "a day without traffic";
   EXPECT_EQ(ui.property("statisticsBar-0", "value").toDouble(), 1.5);
   const double small = barHeight(ui, 0);
   ASSERT_GT(small, 0);
   EXPECT_NEAR(barHeight(ui, 1) / small, 2.0, 0.01);
-  EXPECT_NEAR(barHeight(ui, 2) / small, 4.0, 0.01);
-  EXPECT_LE(barHeight(ui, 2), 200) << "the tallest bar fits the chart";
+  EXPECT_NEAR(barHeight(ui, 6) / small, 4.0, 0.01);
+  EXPECT_LE(barHeight(ui, 6), 200) << "the tallest bar fits the chart";
   EXPECT_EQ(ui.property("statisticsBarRect-0", "width").toDouble(), 16);
   EXPECT_EQ(ui.property("statisticsBarRect-0", "radius").toDouble(), 4);
 

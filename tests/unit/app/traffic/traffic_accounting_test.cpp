@@ -48,6 +48,19 @@ TEST(TrafficHistory, NewDaysAreInsertedInDateOrder) {
   EXPECT_EQ(history[2].bytesIn, 1);
 }
 
+// The history keeps a year: records more than that older than the newest day go.
+TEST(TrafficHistory, RecordsOlderThanAYearArePruned) {
+  std::vector<TrafficRecord> history{
+      TrafficRecord{localTime(2025, 3, 1, 0), 1, 1},   // older than a year by then
+      TrafficRecord{localTime(2025, 3, 10, 0), 2, 2},  // within the year
+  };
+  addToHistory(history, connection(localTime(2026, 3, 6, 12), 3, 3));
+
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].bytesIn, 2);
+  EXPECT_EQ(history[1].bytesIn, 3);
+}
+
 TEST(TrafficHistory, NegativeCountsAddNothingAndHugeTotalsSaturate) {
   std::vector<TrafficRecord> history{
       TrafficRecord{localTime(2026, 3, 4, 0), std::numeric_limits<std::int64_t>::max() - 1, 7}};
