@@ -9,6 +9,7 @@
 
 #include "app/data/datasources/api_http_error.h"
 #include "app/data/datasources/reply_deadlines.h"
+#include "app/data/datasources/reply_size_limit.h"
 
 namespace korvanta::app {
 ApiHttpClient::ApiHttpClient(const std::string& baseUrl, ApiTimeouts timeouts)
@@ -36,8 +37,12 @@ QCoro::Task<Json> ApiHttpClient::send(ApiRequest request) {
   ReplyDeadlines deadlines(reply.get(),
                            {timeouts_.connect, timeouts_.receive, timeouts_.send},
                            !payload.isEmpty());
+  const ReplySizeLimit sizeLimit(reply.get(), kMaxAnswerBytes);
   co_await reply.get();
 
+  if (sizeLimit.exceeded())
+    throw ApiHttpError(std::nullopt, nullptr,
+                       "answer larger than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB");
   if (deadlines.expired()) throw ApiHttpError(std::nullopt, nullptr, *deadlines.expired());
   const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const std::string description = reply->errorString().toStdString();

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,9 @@ struct ApiRequest {
 
 class ApiHttpClient {
  public:
+  // An answer larger than this is cut off and fails: no operator answer comes near it.
+  static constexpr std::int64_t kMaxAnswerBytes = 2 << 20;
+
   ApiHttpClient(const std::string& baseUrl, ApiTimeouts timeouts);
 
   ApiHttpClient(const ApiHttpClient&) = delete;

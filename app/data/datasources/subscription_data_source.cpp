@@ -11,6 +11,7 @@
 
 #include "app/core/app_exception.h"
 #include "app/data/datasources/reply_deadlines.h"
+#include "app/data/datasources/reply_size_limit.h"
 
 namespace korvanta::app {
 namespace {
@@ -50,9 +51,12 @@ QCoro::Task<std::string> download(QNetworkAccessManager& network, const Subscrip
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(request));
   ReplyDeadlines deadlines(reply.get(), {timeouts.connect, timeouts.receive, timeouts.send},
                            false);
+  const ReplySizeLimit sizeLimit(reply.get(), kMaxSubscriptionBytes);
   co_await reply.get();
 
   const std::string prefix = "拉取订阅失败: ";
+  if (sizeLimit.exceeded())
+    throw NetworkException(prefix + "内容超过 " + std::to_string(kMaxSubscriptionBytes >> 20) + " MiB");
   if (deadlines.expired()) throw NetworkException(prefix + *deadlines.expired());
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() < 200 || status.toInt() > 399)

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "app/data/models/subscription.h"
@@ -13,6 +14,10 @@ namespace korvanta::app {
 // True when `text` is share-link content to use directly: it parses as a URI with a
 // scheme other than http/https (any letter case).
 bool isInlineSubscription(const std::string& text);
+
+// A subscription body larger than this is refused: ten thousand share links fit well
+// within it.
+inline constexpr std::int64_t kMaxSubscriptionBytes = 8 << 20;
 
 struct SubscriptionFetchTimeouts {
   std::chrono::milliseconds connect{15000};
@@ -28,7 +33,8 @@ class SubscriptionDataSource {
   SubscriptionDataSource& operator=(const SubscriptionDataSource&) = delete;
 
   // The subscription's content. Throws NetworkException "拉取订阅失败: …" for transport
-  // failures and statuses outside 200..399, "订阅内容异常: …" for anything else.
+  // failures, statuses outside 200..399 and bodies over kMaxSubscriptionBytes,
+  // "订阅内容异常: …" for anything else.
   QCoro::Task<std::string> fetch(Subscription subscription);
 
  private:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/app_exception.h"
+#include "app/data/datasources/api_http_client.h"
 #include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/api/scripted_operator.h"
 
@@ -250,6 +251,15 @@ TEST_F(AuthApiTest, SubscriptionIsTheTrimmedPlainTextBody) {
   EXPECT_EQ(server_.seen()[0].method, "GET");
   EXPECT_EQ(server_.seen()[0].authorization, "Bearer tok-9");
   EXPECT_EQ(server_.seen()[0].contentType, "application/json");
+}
+
+// An answer far larger than any the operator sends is cut off, not read whole.
+TEST_F(AuthApiTest, AnOversizedAnswerFailsAsANetworkError) {
+  server_.script("/auth/subscription", 200, QByteArray(ApiHttpClient::kMaxAnswerBytes + 1, 'x'),
+                 "text/plain");
+  const Raised raised = describe(failureOf(api_.subscription("tok-9")));
+  EXPECT_EQ(raised.type, "NetworkException");
+  EXPECT_NE(raised.message.find("answer larger than 2 MiB"), std::string::npos) << raised.message;
 }
 
 TEST_F(AuthApiTest, ProfileComesFromMeAndFromMembershipUser) {

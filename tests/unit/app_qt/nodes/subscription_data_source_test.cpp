@@ -103,6 +103,10 @@ TEST_F(SubscriptionFetchTest, FailuresBecomeFetchErrors) {
   server_.route("/broken", {500, "oops"});
   server_.route("/slow", {200, "", {}, true});
   server_.route("/loop", {302, "", "/loop"});
+  // A broken or hostile server streaming far more than any subscription holds.
+  server_.route("/huge", {200, QByteArray(kMaxSubscriptionBytes + 1, 'a')});
+  // Only http and https are fetched, also through a redirect.
+  server_.route("/to-file", {302, "", "file:///etc/hostname"});
   const std::string refused = test_support::refusedBaseUrl();
   struct Case {
     std::string url;
@@ -113,6 +117,8 @@ TEST_F(SubscriptionFetchTest, FailuresBecomeFetchErrors) {
       {server_.url("/broken"), "Internal Server Error"},
       {server_.url("/slow"), "timed out"},
       {server_.url("/loop"), ""},
+      {server_.url("/huge"), "内容超过 8 MiB"},
+      {server_.url("/to-file"), ""},
       {refused + "/sub", "refused"},
       // An upper-case scheme is still an address to fetch, not inline content.
       {"HTTPS" + refused.substr(4) + "/sub", ""},
