@@ -97,6 +97,15 @@ QStringList AppTheme::fontFamilies() {
 
 QString AppTheme::fontFamily() const { return fontFamilies().first(); }
 
+QString AppTheme::outlinedIconFont() const {
+  static const QString family = [] {
+    const int id = QFontDatabase::addApplicationFont(":/Korvanta/assets/fonts/material-icons-outlined.woff2");
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QStringLiteral("Material Icons") : families.front();
+  }();
+  return family;
+}
+
 QString AppTheme::monoFamily() const {
   return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }

@@ -31,6 +31,7 @@ class AppTheme : public QObject {
   Q_PROPERTY(bool dark READ isDark NOTIFY changed)
   Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
   Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
+  Q_PROPERTY(QString outlinedIconFont READ outlinedIconFont CONSTANT)
   Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 #define KORVANTA_THEME_COLOR(name) \
   Q_PROPERTY(QColor name READ name NOTIFY changed) \
@@ -78,6 +79,9 @@ class AppTheme : public QObject {
   QString fontFamily() const;
   static QStringList fontFamilies();
   QString iconFont() const { return "Material Icons"; }
+  // The outlined icons, loaded from the window's resources on first use; the filled
+  // family where they are missing.
+  QString outlinedIconFont() const;
   QString monoFamily() const;
 
   // Whether the desktop's palette is dark (the "system" mode).

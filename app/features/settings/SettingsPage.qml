@@ -74,6 +74,40 @@ PageScaffold {
 
             AppCard {
                 width: parent.width
+                height: more.implicitHeight + 16
+                Column {
+                    id: more
+                    width: parent.width
+                    y: 8
+                    SettingsRow {
+                        objectName: "settingsSubscriptions"
+                        iconName: "subscriptions"
+                        text: "订阅管理"
+                        subtitle: "添加、刷新或删除订阅"
+                        arrow: true
+                        onClicked: App.router.go("/subscriptions")
+                    }
+                    SettingsRow {
+                        objectName: "settingsStatistics"
+                        iconName: "bar_chart"
+                        text: "流量统计"
+                        subtitle: "最近七天与各节点的流量"
+                        arrow: true
+                        onClicked: App.router.go("/statistics")
+                    }
+                    SettingsRow {
+                        objectName: "settingsLogs"
+                        iconName: "receipt_long"
+                        text: "运行日志"
+                        subtitle: "本次运行的连接记录"
+                        arrow: true
+                        onClicked: App.router.go("/logs")
+                    }
+                }
+            }
+
+            AppCard {
+                width: parent.width
                 height: about.implicitHeight + 16
                 Column {
                     id: about

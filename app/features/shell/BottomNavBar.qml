@@ -33,8 +33,10 @@ Rectangle {
                         width: 56; height: 30; radius: 15
                         color: item.selected ? App.theme.secondaryContainer : "transparent"
                         Icon {
+                            objectName: "bottomIcon-" + item.modelData.name
                             anchors.centerIn: parent
                             name: item.selected ? item.modelData.selectedIcon : item.modelData.icon
+                            outlined: !item.selected
                             color: item.selected ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
                         }
                         UnreadBadge {

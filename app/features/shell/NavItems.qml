@@ -1,7 +1,8 @@
 pragma Singleton
 import QtQuick
 
-// The six navigation items of the main shell, in order.
+// The six navigation items of the main shell, in order. An item that is not selected
+// draws its icon outlined, the selected one filled.
 QtObject {
     readonly property var items: [
         { label: "首页", icon: "home", selectedIcon: "home", name: "home" },

@@ -91,7 +91,9 @@ Rectangle {
                 contentItem: RowLayout {
                     spacing: 12
                     Icon {
+                        objectName: "navIcon-" + tile.modelData.name
                         name: tile.selected ? tile.modelData.selectedIcon : tile.modelData.icon
+                        outlined: !tile.selected
                         color: tile.selected ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
                         Layout.leftMargin: 8
                     }

@@ -2,6 +2,8 @@
 // the bottom bar below it, navigation and the account elements.
 #include "tests/ui/support/ui_harness.h"
 
+#include <QFont>
+
 #include "app/data/repositories/unread_count_notifier.h"
 #include "main_shell_view_model.h"
 
@@ -41,6 +43,50 @@ TEST(MainShell, RailFrom720PixelsAndBottomBarBelow) {
   ui.click("nav-settings");
   EXPECT_EQ(ui.router().location(), "/settings");
   EXPECT_EQ(ui.router().navIndex(), 5);
+}
+
+// The selected item's icon is filled, the others outlined, in the rail and the bottom bar.
+TEST(MainShell, NavigationIconsAreOutlinedUnlessSelected) {
+  UiHarness ui({.signedIn = true});
+  const auto family = [&](const QString& icon) { return ui.property(icon, "font").value<QFont>().family(); };
+  for (const char* prefix : {"navIcon-", "bottomIcon-"}) {
+    SCOPED_TRACE(prefix);
+    if (QString(prefix) == "bottomIcon-") ui.resize(600, 675);
+    ui.router().go("/servers");
+    ui.settle();
+    EXPECT_EQ(family(QString(prefix) + "servers"), "Material Icons");
+    for (const char* other : {"home", "messages", "referral", "dailyprize", "settings"}) {
+      SCOPED_TRACE(other);
+      EXPECT_EQ(family(QString(prefix) + other), "Material Icons Outlined");
+    }
+  }
+}
+
+// The screens without a navigation item of their own open from the settings screen.
+TEST(MainShell, EveryScreenCanBeReached) {
+  UiHarness ui({.signedIn = true});
+  const struct {
+    const char* row;
+    const char* location;
+    const char* page;
+  } cases[] = {
+      {"settingsSubscriptions", "/subscriptions", "subscriptionsPage"},
+      {"settingsStatistics", "/statistics", "statisticsPage"},
+      {"settingsLogs", "/logs", "logsPage"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    ui.click("nav-settings");
+    ui.click(c.row);
+    EXPECT_EQ(ui.router().location(), c.location);
+    EXPECT_TRUE(ui.until([&] { return ui.exists(c.page); }));
+  }
+  // The account's own subscription opens from the subscriptions screen.
+  ui.click("nav-settings");
+  ui.click("settingsSubscriptions");
+  ASSERT_TRUE(ui.until([&] { return ui.exists("subscriptionsMine"); }));
+  ui.click("subscriptionsMine");
+  EXPECT_TRUE(ui.until([&] { return ui.exists("mySubscriptionUser") || ui.exists("mySubscriptionBanner"); }));
 }
 
 TEST(MainShell, RailShowsTheAccountAndOpensMembership) {
