@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   const double connectMedian = median(connects);
   const double baselineMedian = median(baselines);
   const korvanta::OpenVpnTimings timings;
-  std::printf("backend waits: stabilise %u ms, monitor period %u ms\n",
-              static_cast<unsigned>(timings.stabiliseMs),
+  std::printf("backend waits: server report up to %u ms, monitor period %u ms\n",
+              static_cast<unsigned>(timings.serverReportMs),
               static_cast<unsigned>(timings.monitorPeriodMs));
   std::printf("connect_ms_median=%.0f baseline_ms_median=%.0f ratio=%.2f\n", connectMedian,
               baselineMedian, connectMedian / baselineMedian);

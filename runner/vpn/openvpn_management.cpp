@@ -73,12 +73,13 @@ std::string ManagementPasswordFileContent(const std::string& password) { return 
 
 std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std::string& password,
                                                    const OpenVpnTimings& timings,
-                                                   std::string& failure, std::string& afterLogin) {
+                                                   std::string& failure, std::string& afterLogin,
+                                                   const std::function<bool()>& abandon) {
   std::unique_ptr<LoopbackConnection> connection;
   SysStatus error;
   for (int attempt = 1; attempt <= timings.managementConnectAttempts; ++attempt) {
     connection = ConnectLoopback(port, error);
-    if (connection) break;
+    if (connection || (abandon && abandon())) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(timings.managementRetryMs));
   }
   if (!connection) {

@@ -7,6 +7,7 @@
 // tunnel is up (OpenVPN's console output stops once it writes to its --log file).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,13 +27,15 @@ std::string ManagementPasswordFileContent(const std::string& password);
 inline constexpr std::string_view kManagementUnreachable = "connect failed";
 
 // Connects to 127.0.0.1:`port` (up to timings.managementConnectAttempts attempts,
-// timings.managementRetryMs apart), answers the password prompt and asks for state
-// notifications. nullptr when that fails, with `failure` naming the step. What OpenVPN
-// sent after accepting the password, up to the end of its answer to the state request
-// (so any notifications such as ">PASSWORD:…" it held back), goes to `afterLogin`.
+// timings.managementRetryMs apart, fewer once `abandon` says so), answers the password
+// prompt and asks for state notifications. nullptr when that fails, with `failure`
+// naming the step. What OpenVPN sent after accepting the password, up to the end of its
+// answer to the state request (so any notifications such as ">PASSWORD:…" it held back),
+// goes to `afterLogin`.
 std::unique_ptr<LoopbackConnection> OpenManagement(std::uint16_t port, const std::string& password,
                                                    const OpenVpnTimings& timings,
-                                                   std::string& failure, std::string& afterLogin);
+                                                   std::string& failure, std::string& afterLogin,
+                                                   const std::function<bool()>& abandon = nullptr);
 
 // What a ">PASSWORD:Need '…' …" notification in `text` asks for, e.g. "'Auth'
 // username/password"; empty when there is none. The host never answers these: a profile

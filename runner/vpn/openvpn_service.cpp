@@ -132,6 +132,10 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
   // OpenVPN asks for a profile's user name or key passphrase before it connects, and
   // waits for the answer for as long as it runs: such a profile can never come up.
   ConnectManagement();
+  if (ExitedEarly()) {
+    Teardown();
+    return false;
+  }
   if (const std::string query = PasswordQuery(afterLogin_); !query.empty()) {
     reporter_.setLastError(UnansweredPasswordText(query));
     OpenVpnLogStep(LastError());
@@ -139,7 +143,7 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
     return false;
   }
 
-  if (!PinServerInUse()) {
+  if (!PinServerInUse() || ExitedEarly()) {
     Stop();
     return false;
   }
@@ -196,21 +200,26 @@ bool OpenVpnService::StartProcess(const std::string& profile) {
     return false;
   }
 
-  OpenVpnLogStep("posix_spawn ok; waiting for openvpn to stabilise");
-  if (child->waitForExit(settings_.timings.stabiliseMs)) {
-    const std::optional<int> code = child->exitCode();
-    keepEarlyExitOutput(*child, log);
-    child.reset();
-    std::string message = "openvpn exited immediately (code " + exitCodeText(code) +
-                          ") — check openvpn.log for the cause";
-    if (const std::string tail = ReadLogTail(log, kLogTailLines); !tail.empty())
-      message += ": " + tail;
-    reporter_.setLastError(message);
-    OpenVpnLogStep(message);
-    return false;
-  }
+  OpenVpnLogStep("posix_spawn ok; following openvpn's start");
   child_ = std::move(child);
   logPath_ = log;
+  return true;
+}
+
+// OpenVPN that rejects its options or cannot open the device exits at once; each step of
+// the start that waits on OpenVPN looks for that, so no fixed pause is needed to catch it.
+bool OpenVpnService::ExitedEarly() {
+  if (!child_ || !child_->waitForExit(0)) return false;
+  const std::optional<int> code = child_->exitCode();
+  keepEarlyExitOutput(*child_, logPath_);
+  child_.reset();
+  std::string message = "openvpn exited immediately (code " + exitCodeText(code) +
+                        ") — check openvpn.log for the cause";
+  if (const std::string tail = ReadLogTail(logPath_, kLogTailLines); !tail.empty())
+    message += ": " + tail;
+  reporter_.setLastError(message);
+  OpenVpnLogStep(message);
+  logPath_.clear();  // the message names the log already
   return true;
 }
 
@@ -468,8 +477,9 @@ void OpenVpnService::ConnectManagement() {
   if (managementPort_ == 0) return;
   const std::string port = std::to_string(managementPort_);
   std::string failure;
-  std::unique_ptr<LoopbackConnection> connection = OpenManagement(
-      managementPort_, managementPassword_, settings_.timings, failure, afterLogin_);
+  std::unique_ptr<LoopbackConnection> connection =
+      OpenManagement(managementPort_, managementPassword_, settings_.timings, failure, afterLogin_,
+                     [this] { return child_->waitForExit(0); });
   if (!connection) {
     reporter_.sendLog(failure == kManagementUnreachable
                           ? "[openvpn] mgmt connect failed on port " + port

@@ -1,9 +1,9 @@
 #pragma once
 
 // The backend that runs OpenVPN as a child process. Before OpenVPN starts, the host
-// makes the persistent tun device "Korvanta" that OpenVPN then opens by name; after
-// OpenVPN has stayed up for a moment and named the server it connected to (its state
-// report on the management interface), the host pins the route to that server to the
+// makes the persistent tun device "Korvanta" that OpenVPN then opens by name; once
+// OpenVPN has named the server it connected to (its state report on the management
+// interface), or has gone quiet for a while without exiting, the host pins the route to that server to the
 // physical gateway and gives the device its addresses, the default route and DNS
 // (TunNetwork). When OpenVPN moves to another of the profile's servers, the pin moves. Three worker threads then watch the connection:
 //   - the monitor: connection time, traffic figures from the management interface
@@ -89,6 +89,8 @@ class OpenVpnService final : public IVpnBackend {
   // Start's steps.
   std::optional<std::string> PrepareProfile(const std::string& profile);
   bool StartProcess(const std::string& profile);
+  // True, with the error set and the process gone, when OpenVPN has already exited.
+  bool ExitedEarly();
   bool WriteProfile(const std::string& profile);
   bool CheckCoreFiles(std::filesystem::path& exe);
   bool CreateAdapter();

@@ -8,8 +8,6 @@
 namespace korvanta {
 
 struct OpenVpnTimings {
-  // Start: how long OpenVPN must stay alive before the tunnel network is installed.
-  std::uint32_t stabiliseMs = 4000;
   // InstallWintunRoute: a device that is "not found" yet is looked for again.
   std::uint32_t installRetryMs = 200;
   int installMaxAttempts = 25;
@@ -19,8 +17,10 @@ struct OpenVpnTimings {
 
   // ConnectManagement: attempts to reach the management port, and the wait for each of
   // OpenVPN's answers while the password is given.
-  int managementConnectAttempts = 20;
-  std::uint32_t managementRetryMs = 200;
+  // OpenVPN opens the port a few milliseconds after it starts: short retries keep the
+  // connect from waiting long for it.
+  int managementConnectAttempts = 200;
+  std::uint32_t managementRetryMs = 20;
   std::uint32_t managementGreetingMs = 2000;
   // MonitorLoop: the wait for the reply to "status 2".
   std::uint32_t managementReplyMs = 800;

@@ -25,7 +25,6 @@ namespace korvanta::vpn_test {
 
 inline OpenVpnTimings fastOpenVpnTimings() {
   OpenVpnTimings t;
-  t.stabiliseMs = 30;
   t.installRetryMs = 1;
   t.installMaxAttempts = 25;
   t.serverReportMs = 300;
