@@ -10,7 +10,7 @@ namespace korvanta {
 struct XrayTimings {
   // Start: how long to wait for the core's tunnel device, polling the link list.
   std::uint32_t stabiliseMs = 3000;
-  std::uint32_t stabilisePollMs = 25;
+  std::uint32_t stabilisePollMs = 5;
   // SetupTunnel: a device that is "not found" yet is looked for again.
   std::uint32_t tunnelRetryMs = 100;
   int tunnelMaxAttempts = 80;
