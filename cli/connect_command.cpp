@@ -102,6 +102,8 @@ int runConnect(const ConnectOptions& options) {
     inputs.profile = [&auth] { return auth.state(); };
     app::ConnectOrchestrator orchestrator(manager, std::move(inputs));
 
+    QObject::connect(&manager, &app::VpnManager::notice,
+                     [](const QString& text) { std::cerr << text.toStdString() << std::endl; });
     app::StateLinePrinter stateLines;
     QObject::connect(&manager, &app::VpnManager::stateChanged,
                      [&stateLines](const app::VpnState& state) {

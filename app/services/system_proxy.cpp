@@ -13,7 +13,7 @@ bool switched(const korvanta::MethodReply& reply) {
 
 }  // namespace
 
-QCoro::Task<bool> SystemProxy::enable() {
+QCoro::Task<ProxySwitch> SystemProxy::enable() {
   korvanta::EncodableMap arguments;
   arguments["socksHost"] = kLocalHost;
   arguments["socksPort"] = kSocksPort;
@@ -21,7 +21,8 @@ QCoro::Task<bool> SystemProxy::enable() {
   arguments["httpPort"] = kHttpPort;
   const korvanta::MethodReply reply =
       co_await callMethod(channel_, "setSystemProxy", std::move(arguments));
-  co_return switched(reply);
+  if (reply.isError() && reply.errorCode == kUnsupportedDesktopCode) co_return ProxySwitch::unsupportedDesktop;
+  co_return switched(reply) ? ProxySwitch::switched : ProxySwitch::failed;
 }
 
 QCoro::Task<bool> SystemProxy::disable() {

@@ -9,8 +9,14 @@
 
 namespace korvanta::app {
 
+// How a switch of the desktop proxy went.
+enum class ProxySwitch { switched, failed, unsupportedDesktop };
+
 class SystemProxy {
  public:
+  // The error code of a desktop whose proxy settings the host cannot change.
+  static constexpr const char* kUnsupportedDesktopCode = "UNSUPPORTED_DESKTOP";
+
   static constexpr const char* kLocalHost = "127.0.0.1";
   static constexpr int kSocksPort = 10808;
   static constexpr int kHttpPort = 10809;
@@ -18,8 +24,9 @@ class SystemProxy {
   // `vpnChannel` is "com.korvanta/vpn" and must outlive this object.
   explicit SystemProxy(korvanta::MethodChannel& vpnChannel) : channel_(vpnChannel) {}
 
-  // The host's answer; a reply that is not a bool, or an error reply, gives false.
-  QCoro::Task<bool> enable();
+  // The host's answer: unsupportedDesktop for its UNSUPPORTED_DESKTOP error, failed for a
+  // false or any other reply.
+  QCoro::Task<ProxySwitch> enable();
   QCoro::Task<bool> disable();
 
  private:

@@ -202,12 +202,27 @@ QCoro::Task<void> VpnManager::adoptConnection(VpnStateEvent event) {
   if (event.family != "xray") co_return;
   // Whoever started it switched the proxy of its own user; this user's process adopted
   // the backup of such a switch at start, so switching again keeps the user's own
-  // settings as the ones a disconnect puts back. On before the call: an end reported
-  // meanwhile clears it.
+  // settings as the ones a disconnect puts back.
+  co_await switchProxyOn();
+}
+
+QCoro::Task<void> VpnManager::switchProxyOn() {
+  // On before the call: an end reported, or a disconnect made, meanwhile puts it back
+  // after the switch.
   systemProxyOn_ = true;
   try {
     auto enabling = systemProxy_.enable();
-    co_await std::move(enabling);
+    const ProxySwitch result = co_await std::move(enabling);
+    if (result == ProxySwitch::unsupportedDesktop) {
+      const std::string text = kUnsupportedDesktopNotice;
+      log("[VpnManager] " + text);
+      if (!unsupportedDesktopTold_) {
+        unsupportedDesktopTold_ = true;
+        emit notice(QString::fromStdString(text));
+      }
+    } else if (result == ProxySwitch::failed) {
+      log("[VpnManager] SystemProxy.enable() failed");
+    }
   } catch (const std::exception& e) {
     log(std::string("[VpnManager] SystemProxy.enable() failed: ") + e.what());
   }
@@ -394,15 +409,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
       changes.connectedSince = std::chrono::system_clock::now();
       changes.clearError = true;
       publish(state_.copyWith(changes));
-      if (chosenFamily == VpnProtocolFamily::xray) {
-        // On before the call: a disconnect meanwhile then puts the proxy back after it.
-        systemProxyOn_ = true;
-        try {
-          co_await systemProxy_.enable();
-        } catch (const std::exception& e) {
-          log(std::string("[VpnManager] SystemProxy.enable() failed: ") + e.what());
-        }
-      }
+      if (chosenFamily == VpnProtocolFamily::xray) co_await switchProxyOn();
       startDiagnostics("connected", familyId);
     } else {
       const MethodReply stopped = co_await callMethod(methods_, "stopVpn");

@@ -74,6 +74,8 @@ class VpnManager : public QObject {
   static constexpr const char* kEventChannel = "com.korvanta/vpn_events";
   static constexpr const char* kBusyMessage = "VPN 正在处理中，请稍候";
   static constexpr const char* kPermissionRefused = "用户未授予 VPN 权限";
+  static constexpr const char* kUnsupportedDesktopNotice =
+      "当前桌面不支持自动设置系统代理，流量仍经隧道；需要时请手动设为 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)";
 
   // `messenger` is the app's end of the channels and must outlive the manager; the manager
   // must outlive the calls it has in flight (the process-wide one lives until exit).
@@ -130,6 +132,8 @@ class VpnManager : public QObject {
   void stateChanged(const korvanta::app::VpnState& state);
   void trafficSampled(const korvanta::app::VpnTraffic& traffic);
   void logAppended(const QString& line);
+  // Something the user should be told, once (e.g. that the desktop proxy cannot be set).
+  void notice(const QString& text);
   // A put-back of the proxy after an end the host reported has finished.
   void proxyRestoreDone();
 
@@ -147,6 +151,9 @@ class VpnManager : public QObject {
   void applyHostState(const VpnStateEvent& event);
   QCoro::Task<void> adoptConnection(VpnStateEvent event);
   QCoro::Task<void> clearProxyAfterRemoteEnd();
+  // Points the desktop proxy at the core's inbounds; failures are logged, an unsupported
+  // desktop is also told once.
+  QCoro::Task<void> switchProxyOn();
   QCoro::Task<void> settleProxyRestores();
   void onStreamError(const std::string& code, const std::string& message);
   void applyTraffic(const VpnTraffic& traffic);
@@ -178,6 +185,7 @@ class VpnManager : public QObject {
   std::string currentAttempt_;  // empty when no start of this manager is current
   ConnectSlots* pendingConnect_ = nullptr;  // the wait of the connect under way
   int proxyRestoresPending_ = 0;
+  bool unsupportedDesktopTold_ = false;
   std::map<int, EventListener> listeners_;
   int nextListenerId_ = 0;
   QTimer probeTimer_;

@@ -31,6 +31,8 @@ class SystemProxy {
   bool ClearSystemProxy();
 
   bool backupTaken() const { return backup_.has_value(); }
+  // Whether this desktop has settings the switch knows how to change.
+  bool DesktopSupported() { return settings_.available(); }
 
  private:
   ProxySettings& settings_;

@@ -7,6 +7,7 @@ namespace korvanta {
 namespace {
 
 constexpr const char* kArgsError = "ARGS";
+constexpr const char* kUnsupportedDesktopText = "当前桌面不支持自动设置系统代理";
 constexpr const char* kDefaultProxyHost = "127.0.0.1";
 constexpr int kDefaultSocksPort = 10808;
 constexpr int kDefaultHttpPort = 10809;
@@ -40,6 +41,11 @@ bool AnswerSystemProxyCall(SystemProxy& proxy, const MethodCall& call, const Met
   const std::optional<ProxyEndpoints> endpoints = ReadProxyEndpoints(call.arguments);
   if (!endpoints) {
     result.error(kArgsError, "Missing arguments");
+    return true;
+  }
+  // Said as such rather than as a plain false: the user is told once, and why.
+  if (!proxy.DesktopSupported()) {
+    result.error(std::string(kUnsupportedDesktopError), kUnsupportedDesktopText);
     return true;
   }
   result.success(proxy.SetSystemProxy(endpoints->socksHost, endpoints->socksPort,

@@ -3,7 +3,8 @@
 // The VPN channel's two system proxy methods answered with a SystemProxy: the host's
 // dispatcher serves them when it runs in the user's process, the user's own process
 // serves them when the privileged helper runs the rest.
-//   "setSystemProxy" {socksHost, socksPort, httpHost, httpPort} -> bool (switched)
+//   "setSystemProxy" {socksHost, socksPort, httpHost, httpPort} -> bool (switched), or
+//                    the error UNSUPPORTED_DESKTOP on a desktop it cannot switch
 //   "clearSystemProxy"                                          -> bool (restored)
 
 #include <optional>
@@ -18,6 +19,7 @@ namespace korvanta {
 
 inline constexpr std::string_view kSetSystemProxyMethod = "setSystemProxy";
 inline constexpr std::string_view kClearSystemProxyMethod = "clearSystemProxy";
+inline constexpr std::string_view kUnsupportedDesktopError = "UNSUPPORTED_DESKTOP";
 
 bool IsSystemProxyMethod(std::string_view method);
 

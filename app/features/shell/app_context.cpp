@@ -8,11 +8,14 @@
 #include "app/core/provider_container.h"
 #include "app/data/repositories/auth_notifier.h"
 #include "app/data/repositories/settings_notifier.h"
+#include "app/vpn/vpn_manager.h"
 
 namespace korvanta::app {
 
 namespace {
 AppContext* g_instance = nullptr;
+// A notice that asks the user to act stays a little longer than the usual snack.
+constexpr int kNoticeDurationMs = 8000;
 }
 
 AppContext::AppContext(ProviderContainer& container, QObject* parent)
@@ -28,6 +31,9 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
   };
   connect(&container.settings(), &SettingsNotifier::stateChanged, this, followTheme);
   followTheme();
+  // The connection's notices (an unsupported desktop) reach the user as a snack bar.
+  connect(&container.vpnManager(), &VpnManager::notice, this,
+          [this](const QString& text) { snackBar_.show(text, kNoticeDurationMs); });
   router_.refresh();
 }
 

@@ -393,6 +393,25 @@ TEST_F(VpnManagerTest, StatesOfAnEarlierAttemptAreIgnored) {
                                                   "connecting", "connected"}));
 }
 
+// On a desktop whose proxy cannot be switched the connection still comes up; the user is
+// told once, not at every connect, and the run log says so each time.
+TEST_F(VpnManagerTest, AnUnsupportedDesktopIsToldOnce) {
+  peer.os.proxySettings.isAvailable = false;
+  make();
+  std::vector<QString> notices;
+  QObject::connect(manager.get(), &VpnManager::notice, [&](const QString& text) { notices.push_back(text); });
+  for (int round = 0; round < 2; ++round) {
+    await(connectXray());
+    EXPECT_EQ(manager->state().status(), VpnStatus::connected);
+    await(manager->disconnect());
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].toStdString(), VpnManager::kUnsupportedDesktopNotice);
+  const auto lines = manager->runLog().lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       std::string("[VpnManager] ") + VpnManager::kUnsupportedDesktopNotice), 2);
+}
+
 // ---- host events -------------------------------------------------------------------------
 
 TEST_F(VpnManagerTest, HostEventsBecomeStateChangesSamplesAndLogLines) {

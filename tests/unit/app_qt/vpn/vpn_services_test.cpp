@@ -24,7 +24,7 @@ TEST_F(VpnServicesTest, SystemProxyPointsAtTheLocalInboundsAndPutsTheUsersOneBac
   const DesktopProxy own{DesktopProxy::Mode::Manual, "", 0, "10.0.0.1", 3128, "localhost", ""};
   peer.os.proxySettings.current = own;
   SystemProxy proxy(channel);
-  EXPECT_TRUE(await(proxy.enable()));
+  EXPECT_EQ(await(proxy.enable()), ProxySwitch::switched);
   EXPECT_EQ(peer.os.proxySettings.current,
             (DesktopProxy{DesktopProxy::Mode::Manual, "127.0.0.1", 10808, "127.0.0.1", 10809,
                           "localhost", ""}));
@@ -35,8 +35,17 @@ TEST_F(VpnServicesTest, SystemProxyPointsAtTheLocalInboundsAndPutsTheUsersOneBac
 TEST_F(VpnServicesTest, AHostWithoutTheMethodCountsAsNotSwitched) {
   peer.host.reset();  // nobody answers the channel any more
   SystemProxy proxy(channel);
-  EXPECT_FALSE(await(proxy.enable()));
+  EXPECT_EQ(await(proxy.enable()), ProxySwitch::failed);
   EXPECT_FALSE(await(proxy.disable()));
+}
+
+// A desktop whose proxy settings cannot be changed is said as such, and nothing changes.
+TEST_F(VpnServicesTest, AnUnsupportedDesktopIsReportedAsSuch) {
+  peer.os.proxySettings.isAvailable = false;
+  const DesktopProxy own = peer.os.proxySettings.current;
+  SystemProxy proxy(channel);
+  EXPECT_EQ(await(proxy.enable()), ProxySwitch::unsupportedDesktop);
+  EXPECT_EQ(peer.os.proxySettings.current, own);
 }
 
 TEST_F(VpnServicesTest, OutboundInterfaceAsksTheHostOnce) {
