@@ -118,6 +118,10 @@ std::vector<DiagCommand> DiagLog::commandsAfterRoutes(const std::string& family)
   const QString core = family == "openvpn" ? QStringLiteral("openvpn") : QStringLiteral("xray");
   return {
       {"ip -6 route", t.ip, {"-6", "route"}},
+      // Policy routing and firewall rules can send traffic around the tunnel's routes.
+      {"ip rule", t.ip, {"rule"}},
+      {"ip -6 rule", t.ip, {"-6", "rule"}},
+      {"nft list ruleset", t.nft, {"list", "ruleset"}},
       {"resolvectl status", t.resolvectl, {"status"}},
       {"ss -tnp", t.ss, {"-tnp"}},
       {"curl " + settings_.probeUrl + " (via tunnel)",

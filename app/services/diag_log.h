@@ -25,6 +25,7 @@ struct DiagTools {
   QString curl = QStringLiteral("curl");
   QString getent = QStringLiteral("getent");
   QString ps = QStringLiteral("ps");
+  QString nft = QStringLiteral("nft");
 };
 
 struct DiagLogSettings {

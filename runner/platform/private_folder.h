@@ -11,8 +11,9 @@
 
 namespace korvanta {
 
-// $XDG_RUNTIME_DIR/korvanta when that variable names an absolute folder, else
-// /tmp/korvanta-<uid> (on Windows: the temporary folder's korvanta subfolder).
+// $KORVANTA_HOME/run when that variable is set; else $XDG_RUNTIME_DIR/korvanta when that
+// names an absolute folder, else /tmp/korvanta-<uid> (on Windows: the temporary folder's
+// korvanta subfolder).
 std::filesystem::path DefaultPrivateFolder();
 
 // Creates `folder` (and missing parents) with access for its owner only; an existing

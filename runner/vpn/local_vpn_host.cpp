@@ -20,11 +20,7 @@ std::filesystem::path environmentPath(const char* name) {
 
 }  // namespace
 
-std::filesystem::path PrivateFolderForUser() {
-  const auto home = environmentPath("KORVANTA_HOME");
-  if (!home.empty()) return std::filesystem::absolute(home) / "run";
-  return DefaultPrivateFolder();
-}
+std::filesystem::path PrivateFolderForUser() { return DefaultPrivateFolder(); }
 
 LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHostOptions options)
     : settings_(DefaultVpnHostSettings()) {

@@ -59,6 +59,9 @@ SysStatus makeFolders(const std::filesystem::path& folder) {
 }  // namespace
 
 std::filesystem::path DefaultPrivateFolder() {
+  // KORVANTA_HOME moves everything of a user's run, as it moves the store.
+  const char* home = std::getenv("KORVANTA_HOME");
+  if (home != nullptr && home[0] != '\0') return std::filesystem::absolute(home) / "run";
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / "korvanta";
   return "/tmp/korvanta-" + std::to_string(::getuid());

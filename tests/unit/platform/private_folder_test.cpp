@@ -25,20 +25,24 @@ mode_t modeOf(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-TEST(PrivateFolderTest, DefaultFolderFollowsAnAbsoluteRuntimeDirectory) {
+TEST(PrivateFolderTest, DefaultFolderFollowsKorvantaHomeThenAnAbsoluteRuntimeDirectory) {
   const std::string fallback = "/tmp/korvanta-" + std::to_string(::getuid());
   const struct {
+    std::optional<std::string> korvantaHome;
     std::optional<std::string> runtimeDir;
     std::string expected;
   } cases[] = {
-      {"/run/user/1000", "/run/user/1000/korvanta"},
-      {"relative/run", fallback},
-      {"", fallback},
-      {std::nullopt, fallback},
+      {std::nullopt, "/run/user/1000", "/run/user/1000/korvanta"},
+      {std::nullopt, "relative/run", fallback},
+      {std::nullopt, "", fallback},
+      {std::nullopt, std::nullopt, fallback},
+      {"/home/ann/.korvanta", "/run/user/1000", "/home/ann/.korvanta/run"},
+      {"", "/run/user/1000", "/run/user/1000/korvanta"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.runtimeDir.value_or("(unset)"));
+    SCOPED_TRACE(c.korvantaHome.value_or("(unset)") + " " + c.runtimeDir.value_or("(unset)"));
     test::ScopedEnv env;
+    env.set("KORVANTA_HOME", c.korvantaHome);
     env.set("XDG_RUNTIME_DIR", c.runtimeDir);
     EXPECT_EQ(DefaultPrivateFolder(), fs::path(c.expected));
   }

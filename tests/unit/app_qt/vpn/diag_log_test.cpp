@@ -83,7 +83,8 @@ TEST_F(DiagLogTest, ConnectedXrayReportHasEverySectionInOrder) {
   EXPECT_EQ(lines.back(), "");
 
   EXPECT_EQ(titles(text),
-            (std::vector<std::string>{"ip addr", "ip route", "ip -6 route", "resolvectl status",
+            (std::vector<std::string>{"ip addr", "ip route", "ip -6 route", "ip rule",
+                                      "ip -6 rule", "nft list ruleset", "resolvectl status",
                                       "cat /etc/resolv.conf", "ss -tnp",
                                       "curl http://127.0.0.1:9/generate_204 (via tunnel)",
                                       "curl http://127.0.0.1:9/cdn-cgi/trace (no DNS, just IP)",
