@@ -191,6 +191,10 @@ void LocalStorage::clearSession() { store().remove(kSessionKey); }
 
 void LocalStorage::clearUser() { store().remove(kUserKey); }
 
+void LocalStorage::setWriteFailureListener(std::function<void(const std::string& error)> listener) {
+  store().setFailureListener(std::move(listener));
+}
+
 void LocalStorage::flush() { store().flush(); }
 
 }  // namespace korvanta::app

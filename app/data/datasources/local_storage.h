@@ -6,6 +6,7 @@
 // Writes replace the whole value under their key in memory at once and are persisted in the
 // background; flush() waits for the disk and reports a failed write.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,9 @@ class LocalStorage {
 
   // Blocks until every write so far is on disk; throws PreferencesWriteError if it failed.
   void flush();
+
+  // Told (on the store's writer thread) when saving starts to fail; see PreferencesStore.
+  void setWriteFailureListener(std::function<void(const std::string& error)> listener);
 
  private:
   PreferencesStore& store() const;

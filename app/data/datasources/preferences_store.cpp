@@ -276,10 +276,26 @@ void PreferencesStore::flush() {
   if (savedGen_ < target) throw PreferencesWriteError(lastError_);
 }
 
+void PreferencesStore::setFailureListener(FailureListener listener) {
+  std::lock_guard lock(mutex_);
+  failureListener_ = std::move(listener);
+}
+
+void PreferencesStore::setRetryDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  retryDelay_ = delay;
+}
+
 void PreferencesStore::writerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    writerWake_.wait(lock, [&] { return attemptWanted_ || stopping_; });
+    const auto wanted = [&] { return attemptWanted_ || stopping_; };
+    if (failing_ && savedGen_ < changeGen_) {
+      // Unsaved changes after a failure: try again after a pause, or at once when asked.
+      if (!writerWake_.wait_for(lock, retryDelay_, wanted)) attemptWanted_ = true;
+    } else {
+      writerWake_.wait(lock, wanted);
+    }
     if (!attemptWanted_) return;
     attemptWanted_ = false;
     const std::uint64_t gen = changeGen_;
@@ -300,11 +316,21 @@ void PreferencesStore::writerLoop() {
     if (error.empty()) {
       savedGen_ = std::max(savedGen_, gen);
       lastError_.clear();
+      if (failing_) std::cerr << kLogPrefix << "saving works again\n";
+      failing_ = false;
     } else {
       failedAttempt_ = attempts_;
       failedGen_ = gen;
       lastError_ = error;
       std::cerr << kLogPrefix << "saving failed: " << error << '\n';
+      if (!failing_) {
+        failing_ = true;
+        if (const FailureListener listener = failureListener_) {
+          lock.unlock();
+          listener(error);
+          lock.lock();
+        }
+      }
     }
     attemptDone_.notify_all();
   }

@@ -9,6 +9,8 @@
 // rename, fsync of the folder), so a crash leaves either the old or the new store on disk.
 // A damaged file never stops start-up: it is moved aside as "<name>.corrupt".
 #include <condition_variable>
+#include <functional>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -58,6 +60,14 @@ class PreferencesStore {
   // when the latest attempt to write them failed (after one fresh retry).
   void flush();
 
+  // Called on the writer's thread when saving starts to fail (a full disk, a read-only
+  // folder), once until a save succeeds again. Everything stays in memory, and the writer
+  // tries again every `retryDelay` until it succeeds.
+  using FailureListener = std::function<void(const std::string& error)>;
+  void setFailureListener(FailureListener listener);
+  static constexpr std::chrono::milliseconds kDefaultRetryDelay{5000};
+  void setRetryDelay(std::chrono::milliseconds delay);
+
   // Path of the aside copy of a damaged store file.
   static std::filesystem::path corruptPathFor(const std::filesystem::path& file);
 
@@ -82,6 +92,9 @@ class PreferencesStore {
   std::uint64_t failedAttempt_ = 0; // number of the last failed attempt (0: none)
   std::uint64_t failedGen_ = 0;     // generation that attempt tried to write
   std::string lastError_;
+  FailureListener failureListener_;
+  std::chrono::milliseconds retryDelay_ = kDefaultRetryDelay;
+  bool failing_ = false;            // the last attempt failed and no save has worked since
   bool attemptWanted_ = false;
   bool writing_ = false;            // the writer is between snapshot and result
   bool stopping_ = false;

@@ -16,6 +16,7 @@ namespace {
 AppContext* g_instance = nullptr;
 // A notice that asks the user to act stays a little longer than the usual snack.
 constexpr int kNoticeDurationMs = 8000;
+constexpr const char* kStoreWriteFailedPrefix = "无法保存数据 (已保留在内存中，会自动重试)：";
 }
 
 AppContext::AppContext(ProviderContainer& container, QObject* parent)
@@ -31,6 +32,16 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
   };
   connect(&container.settings(), &SettingsNotifier::stateChanged, this, followTheme);
   followTheme();
+  // A store that cannot save (a full disk) says so once; the data stays in memory and the
+  // store keeps trying. The writer's thread hands the notice to the window's.
+  container.storage().setWriteFailureListener([](const std::string& error) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text = QString::fromStdString(kStoreWriteFailedPrefix + error)] {
+          if (AppContext* context = AppContext::instance()) context->snackBar()->show(text, kNoticeDurationMs);
+        },
+        Qt::QueuedConnection);
+  });
   // The connection's notices (an unsupported desktop) reach the user as a snack bar.
   connect(&container.vpnManager(), &VpnManager::notice, this,
           [this](const QString& text) { snackBar_.show(text, kNoticeDurationMs); });

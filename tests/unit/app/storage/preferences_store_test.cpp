@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -349,6 +356,81 @@ TEST(PreferencesStoreCrashTest, KilledWriterNeverLeavesADamagedFile) {
   for (const auto& entry : fs::directory_iterator(dir.path()))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});  // leftovers cleaned up
+}
+
+// A small tmpfs of the test's own, filled up: saving fails as on a full disk.
+class FullDisk {
+ public:
+  FullDisk() {
+    if (::geteuid() != 0 || ::mount("korvanta-test", dir_.path().c_str(), "tmpfs", 0, "size=256k") != 0) return;
+    mounted_ = true;
+  }
+  ~FullDisk() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  fs::path path() const { return dir_.path(); }
+  void fill() {
+    std::ofstream filler(dir_.path() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+  void makeRoom() { fs::remove(dir_.path() / "filler"); }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A full disk loses nothing: the changes stay readable, the failure is told once, and the
+// writer saves them by itself once there is room again.
+TEST(PreferencesStoreTest, AFullDiskIsToldOnceAndTheChangesAreSavedWhenThereIsRoom) {
+  FullDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+  const fs::path file = disk.path() / "preferences.json";
+  PreferencesStore store(file);
+  std::mutex mutex;
+  std::vector<std::string> told;
+  store.setFailureListener([&](const std::string& error) {
+    std::lock_guard lock(mutex);
+    told.push_back(error);
+  });
+  store.setRetryDelay(std::chrono::milliseconds(20));
+  store.set("kept", "before");
+  store.flush();
+
+  disk.fill();
+  const std::string big(16 * 1024, 'b');
+  store.set("a", big);
+  EXPECT_THROW(store.flush(), PreferencesWriteError);
+  store.set("b", "2");
+  EXPECT_THROW(store.flush(), PreferencesWriteError);
+  EXPECT_EQ(store.get("a"), big);
+  EXPECT_EQ(store.get("b"), "2");
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(told.size(), 1u) << "told once, not at every attempt";
+    EXPECT_NE(told[0].find("No space left"), std::string::npos) << told[0];
+  }
+  EXPECT_NE(readFile(file).find("before"), std::string::npos) << "the last good file is kept";
+
+  disk.makeRoom();
+  ASSERT_TRUE(eventually([&] { return readFile(file).find("\"b\"") != std::string::npos; }))
+      << "the writer tries again by itself";
+  EXPECT_NO_THROW(store.flush());
+  const Json saved = Json::parse(readFile(file));
+  EXPECT_EQ(saved.at("a"), big);
+  EXPECT_EQ(saved.at("kept"), "before");
 }
 
 }  // namespace
