@@ -9,7 +9,7 @@
 //   - the monitor: connection time, traffic figures from the management interface
 //     ("status 2"), heartbeats, OpenVPN's exit;
 //   - the ping check: an ICMP echo through the tunnel every few seconds ("error");
-//   - the output reader: OpenVPN's console output as log lines.
+//   - the output reader: OpenVPN's console output, then its log file, as log lines.
 // "connected" comes once per start, from the management interface's state report or
 // the output line "Initialization Sequence Completed", whichever is first. OpenVPN's
 // password queries (a profile's "auth-user-pass" without a file, an encrypted key) are
@@ -116,6 +116,8 @@ class OpenVpnService final : public IVpnBackend {
   void MonitorLoop();
   void PingLoop();
   void OutputReader();
+  void FollowLogFile();
+  void forwardOutputLine(const std::string& line);
   std::size_t receiveStatusReply(LoopbackConnection& connection, char* buffer, std::size_t size);
   void ParseStatusReply(std::string_view reply, StatusCounters& previous);
   void reportConnected();

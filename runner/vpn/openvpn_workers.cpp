@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -162,6 +163,11 @@ void OpenVpnService::PingLoop() {
   }
 }
 
+void OpenVpnService::forwardOutputLine(const std::string& line) {
+  if (line.find(kInitialised) != std::string::npos) reportConnected();
+  reporter_.sendLog("[openvpn] " + line);
+}
+
 void OpenVpnService::OutputReader() {
   if (!child_) return;
   OutputLines lines;
@@ -171,22 +177,47 @@ void OpenVpnService::OutputReader() {
         child_->readOutput(buffer.data(), buffer.size(), settings_.timings.outputReadTimeoutMs);
     switch (read.status) {
       case ReadStatus::Data:
-        for (const std::string& line : lines.append({buffer.data(), read.bytes})) {
-          if (line.find(kInitialised) != std::string::npos) reportConnected();
-          reporter_.sendLog("[openvpn] " + line);
-        }
+        for (const std::string& line : lines.append({buffer.data(), read.bytes})) forwardOutputLine(line);
         break;
       case ReadStatus::Timeout:
         break;
       case ReadStatus::Closed:
-        // OpenVPN closed its output (it writes to its --log file from early on, or it
-        // ended): what is left unterminated goes out as it is.
-        if (!lines.pending().empty()) reporter_.sendLog(lines.pending());
+        // OpenVPN closed its output: it writes to its --log file from early on (or it
+        // ended). What is left unterminated goes out as it is, then the file is followed.
+        if (!lines.pending().empty()) forwardOutputLine(lines.pending());
+        FollowLogFile();
         return;
       case ReadStatus::Error:
         sleepWhileRunning(settings_.timings.outputErrorRetryMs);
         break;
     }
+  }
+}
+
+// The log file holds only this run (it is removed before OpenVPN starts): its lines go
+// out as they are written, as the Xray core's do.
+void OpenVpnService::FollowLogFile() {
+  if (logPath_.empty()) return;
+  std::ifstream file;
+  std::streamoff offset = 0;
+  OutputLines lines;
+  std::array<char, kOutputBufferSize> buffer{};
+  while (running_.load()) {
+    if (!file.is_open()) file.open(logPath_, std::ios::binary);
+    std::streamsize got = 0;
+    if (file.is_open()) {
+      file.clear();
+      file.seekg(offset);
+      file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      got = file.gcount();
+    }
+    if (got <= 0) {
+      sleepWhileRunning(settings_.timings.outputReadTimeoutMs);
+      continue;
+    }
+    offset += got;
+    for (const std::string& line : lines.append({buffer.data(), static_cast<std::size_t>(got)}))
+      forwardOutputLine(line);
   }
 }
 

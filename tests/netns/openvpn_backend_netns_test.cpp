@@ -145,6 +145,15 @@ TEST_F(OpenVpnBackendNetns, ConnectsCarriesTrafficAndStopsLeavingNothingBehind) 
 
   connect(h, server.clientProfile());
   EXPECT_EQ(h.states(), (std::vector<std::string>{"connecting", "connected"}));
+  // OpenVPN's own lines reach the run log from its log file, as the Xray core's do.
+  const auto openVpnSaid = [&](const std::string& text) {
+    const auto lines = h.logLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind("[openvpn] ", 0) == 0 && line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(h.waitUntil([&] { return openVpnSaid("Initialization Sequence Completed"); }))
+      << testing::PrintToString(h.logLines());
 
   // One client, whose profile and management password lie in the private folder, the
   // password readable by its owner only.
