@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -246,24 +248,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the output reader ---------------------------------------------------------------
 
-TEST(OpenVpnOutput, ForwardsWholeLinesAndTheRestWhenTheOutputCloses) {
+// OpenVPN's console output first; once it closes (OpenVPN writes to its --log file from
+// early on), the log file, whose "Initialization Sequence Completed" counts as connected.
+TEST(OpenVpnOutput, ForwardsWholeLinesThenFollowsTheLogFile) {
   OpenVpnHarness h;
   h.os.launcher.setScript({.outputChunks = {"first li", "ne\r\nsecond\n", "unterminated"}});
   OpenVpnService& service = h.make();
   ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
   ASSERT_TRUE(waitUntil([&] { return h.recorder.hasLog("[openvpn] second"); }));
   h.os.launcher.lastChild()->exitNow(0);  // the pipe closes
-  ASSERT_TRUE(waitUntil([&] { return h.recorder.hasLog("unterminated"); }));
+  ASSERT_TRUE(waitUntil([&] { return h.recorder.hasLog("[openvpn] unterminated"); }));
 
   std::vector<std::string> output;
   for (const std::string& line : h.recorder.logs()) {
-    for (const char* start :
-         {"[openvpn] first", "[openvpn] ne", "[openvpn] second", "unterminated"}) {
+    for (const char* start : {"[openvpn] first", "[openvpn] ne", "[openvpn] second", "[openvpn] unterminated"}) {
       if (line.rfind(start, 0) == 0) output.push_back(line);
     }
   }
-  EXPECT_EQ(output,
-            (std::vector<std::string>{"[openvpn] first line", "[openvpn] second", "unterminated"}));
+  EXPECT_EQ(output, (std::vector<std::string>{"[openvpn] first line", "[openvpn] second",
+                                              "[openvpn] unterminated"}));
+
+  EXPECT_FALSE(h.recorder.hasLog("[openvpn] Initialization Sequence Completed"));
+  {
+    std::ofstream log(h.logPath(), std::ios::app);
+    log << "TUN/TAP device Korvanta opened\nInitialization Sequence Completed\n" << std::flush;
+  }
+  ASSERT_TRUE(waitUntil([&] { return h.recorder.hasLog("[openvpn] Initialization Sequence Completed"); }));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] TUN/TAP device Korvanta opened"));
+  const auto statuses = h.recorder.statuses();
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "connected"), statuses.end());
 }
 
 }  // namespace
