@@ -38,6 +38,10 @@ int runSubscriptionRemove(const std::string& id);
 // on the machine, unless that process is still running.
 void cleanUpAfterCrashedRun();
 
+// Puts back this user's desktop proxy from the backup a connection left in the private
+// folder; true when there was none or it was put back.
+bool restoreDesktopProxyBackup();
+
 struct ConnectOptions {
   std::optional<std::string> nodeId;
   std::string coreDir;

@@ -11,23 +11,11 @@
 #include "cli/commands.h"
 #include "cli/headless_app.h"
 #include "runner/helper/helper_client.h"
-#include "runner/net/system_proxy.h"
-#include "runner/platform/os_services.h"
-#include "runner/vpn/local_vpn_host.h"
 #include "runner/vpn/vpn_host.h"
 
 namespace korvanta::cli {
 
 namespace {
-
-// The desktop proxy a connection of this user switched, put back from its backup. The
-// window or `connect` that switched it may be gone (killed, or never attached), and the
-// tunnel it pointed at is down now. A client still running puts back the same settings.
-void restoreUsersProxy() {
-  const std::unique_ptr<ProxySettings> desktop = createDesktopProxySettings();
-  SystemProxy proxy(*desktop, PrivateFolderForUser() / VpnHost::kProxyBackupFileName);
-  if (!proxy.RestoreLeftoverBackup()) std::cerr << "未能恢复代理设置 (备份已损坏或桌面设置不可写)\n";
-}
 
 // Resumes with the first state event of the stream (the helper sends the last one it saw
 // as soon as a client listens), or with nothing after `waitMs`. Copies share one wait.
@@ -114,7 +102,9 @@ int runDisconnect() {
       std::cerr << "断开失败: " << (reply.isError() ? reply.errorMessage : "VPN 服务没有回答") << "\n";
       co_return kNothingUsable;
     }
-    restoreUsersProxy();
+    // The window or `connect` that switched the proxy may be gone, and the tunnel it
+    // pointed at is down now; a client still running puts back the same settings.
+    if (!restoreDesktopProxyBackup()) std::cerr << "未能恢复代理设置 (备份已损坏或桌面设置不可写)\n";
     std::cout << "已断开\n";
     co_return kOk;
   });

@@ -27,13 +27,15 @@ void cleanUpAfterCrashedRun() {
         return createSystemServices(system);
       },
       log);
-  if (!cleaned) return;
-  const std::filesystem::path backup = folder / VpnHost::kProxyBackupFileName;
-  if (!std::filesystem::exists(backup)) return;
+  if (cleaned && !restoreDesktopProxyBackup()) log("could not put back the desktop proxy settings");
+}
+
+bool restoreDesktopProxyBackup() {
+  const std::filesystem::path backup = PrivateFolderForUser() / VpnHost::kProxyBackupFileName;
+  if (!std::filesystem::exists(backup)) return true;
   const std::unique_ptr<ProxySettings> desktop = createDesktopProxySettings();
   SystemProxy proxy(*desktop, backup);
-  log(proxy.RestoreLeftoverBackup() ? "put back the desktop proxy settings"
-                                    : "could not put back the desktop proxy settings");
+  return proxy.RestoreLeftoverBackup();
 }
 
 }  // namespace korvanta::cli

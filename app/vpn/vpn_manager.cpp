@@ -83,7 +83,7 @@ VpnManager::VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings 
       systemProxy_(methods_),
       outboundInterface_(methods_),
       runLog_(settings_.runLogCapacity),
-      attemptPrefix_(QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString()) {
+      attemptPrefix_(QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString() + "-") {
   QObject::connect(&probeTimer_, &QTimer::timeout, this, [this] {
     // The first run comes after the short delay, the rest on the steady period.
     if (probeTimer_.isSingleShot()) {
@@ -143,8 +143,7 @@ void VpnManager::removeListener(int id) { listeners_.erase(id); }
 
 bool VpnManager::isStale(const VpnStateEvent& event) const {
   if (!event.attempt) return false;
-  const std::string ownPrefix = attemptPrefix_ + "-";
-  return event.attempt->rfind(ownPrefix, 0) == 0 && *event.attempt != currentAttempt_;
+  return event.attempt->rfind(attemptPrefix_, 0) == 0 && *event.attempt != currentAttempt_;
 }
 
 void VpnManager::onEvent(const EncodableValue& event) {
@@ -329,7 +328,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   if (state_.status() == VpnStatus::connecting || state_.status() == VpnStatus::disconnecting)
     throw VpnException(kBusyMessage);
   const OwnSequence own(ownSequences_);
-  const std::string attempt = attemptPrefix_ + "-" + std::to_string(++attemptCount_);
+  const std::string attempt = attemptPrefix_ + std::to_string(++attemptCount_);
   currentAttempt_ = attempt;
 
   {

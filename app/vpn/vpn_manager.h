@@ -180,7 +180,7 @@ class VpnManager : public QObject {
   bool probing_ = false;
   bool pollingTraffic_ = false;
   int ownSequences_ = 0;  // connect and disconnect sequences of this manager under way
-  const std::string attemptPrefix_;
+  const std::string attemptPrefix_;  // "<random>-": this manager's attempts start with it
   std::uint64_t attemptCount_ = 0;
   std::string currentAttempt_;  // empty when no start of this manager is current
   ConnectSlots* pendingConnect_ = nullptr;  // the wait of the connect under way
