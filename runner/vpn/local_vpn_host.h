@@ -13,7 +13,7 @@
 
 namespace korvanta {
 
-class OsServices;
+struct OsServices;
 class CrashSafeOs;
 
 struct LocalVpnHostOptions {

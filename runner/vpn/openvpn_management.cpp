@@ -1,5 +1,6 @@
 #include "runner/vpn/openvpn_management.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -154,11 +155,26 @@ std::string ReportedServerAddress(std::string_view text) {
       return !field.empty() &&
              field.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string_view::npos;
     };
+    // OpenVPN writes the address there; anything with spaces or control bytes is no report.
+    const auto word = [](std::string_view field) {
+      return !field.empty() && std::all_of(field.begin(), field.end(),
+                                           [](char c) { return c > ' ' && c < 0x7f; });
+    };
     if (fields.size() > kServerField && digits(fields[0]) && stateName(fields[1]) &&
-        !fields[kServerField].empty())
+        word(fields[kServerField]))
       server = fields[kServerField];
   }
   return server;
+}
+
+ManagementReport ReadManagementReport(std::string_view text) {
+  constexpr std::string_view kConnectedMark = "CONNECTED";
+  ManagementReport report;
+  report.connected = text.size() > 8 && text.find(kConnectedMark) != std::string_view::npos;
+  report.passwordQuery = PasswordQuery(text);
+  report.server = ReportedServerAddress(text);
+  report.counters = ReadStatusCounters(text);
+  return report;
 }
 
 std::string UnansweredPasswordText(const std::string& query) {

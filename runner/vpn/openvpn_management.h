@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "runner/platform/loopback_tcp.h"
+#include "runner/vpn/openvpn_status.h"
 #include "runner/vpn/openvpn_timings.h"
 
 namespace korvanta {
@@ -47,6 +49,15 @@ std::string PasswordQuery(std::string_view text);
 // "time,STATE,detail,tunnel IPv4,server address,server port,…". OpenVPN names the server
 // it connected to, among all the profile's remotes. Empty when no report names one.
 std::string ReportedServerAddress(std::string_view text);
+
+// What one read from the management connection says, as the monitor acts on it.
+struct ManagementReport {
+  bool connected = false;      // a state report of the tunnel being up
+  std::string passwordQuery;   // PasswordQuery of the text
+  std::string server;          // ReportedServerAddress of the text
+  std::optional<StatusCounters> counters;  // the traffic counters of a "status 2" answer
+};
+ManagementReport ReadManagementReport(std::string_view text);
 
 // The error reported for such a query.
 std::string UnansweredPasswordText(const std::string& query);

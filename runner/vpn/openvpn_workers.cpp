@@ -21,7 +21,6 @@ namespace {
 constexpr int kPingFailuresBeforeError = 3;
 constexpr std::size_t kReplyBufferSize = 8191;
 constexpr std::size_t kOutputBufferSize = 4095;
-constexpr std::string_view kConnectedMark = "CONNECTED";
 constexpr std::string_view kInitialised = "Initialization Sequence Completed";
 
 // True when `period` has passed since `last`, or nothing happened yet.
@@ -128,16 +127,15 @@ void OpenVpnService::reportExit(int exitCode) {
 }
 
 void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& previous) {
-  if (reply.size() > 8 && reply.find(kConnectedMark) != std::string_view::npos) reportConnected();
-  if (const std::string query = PasswordQuery(reply); !query.empty()) reportPasswordQuery(query);
+  const ManagementReport report = ReadManagementReport(reply);
+  if (report.connected) reportConnected();
+  if (!report.passwordQuery.empty()) reportPasswordQuery(report.passwordQuery);
   // After a reconnect OpenVPN may use another of the profile's servers: the pin follows.
-  if (const std::string server = ReportedServerAddress(reply);
-      !server.empty() && server != pinnedServer_ && !PinServer(server))
+  if (!report.server.empty() && report.server != pinnedServer_ && !PinServer(report.server))
     reporter_.sendState("error", LastError());
-  const std::optional<StatusCounters> counters = ReadStatusCounters(reply);
-  if (!counters) return;
+  if (!report.counters) return;
   std::lock_guard lock(statsMutex_);
-  ApplyStatusCounters(traffic_, previous, *counters);
+  ApplyStatusCounters(traffic_, previous, *report.counters);
 }
 
 void OpenVpnService::PingLoop() {

@@ -6,9 +6,8 @@
 
 #include "app/core/app_constants.h"
 #include "app/core/app_exception.h"
+#include "app/data/datasources/api_answers.h"
 #include "app/data/datasources/api_http_error.h"
-#include "app/data/models/api_fields.h"
-#include "app/data/models/record_fields.h"
 
 namespace korvanta::app {
 namespace {
@@ -43,47 +42,12 @@ StatusRule fixedText(int status, std::string text) {
   throw NetworkException(networkPrefix + error.description());
 }
 
-// Operations that expect an object read a missing body as an empty one.
-Json objectOrEmpty(Json body) { return body.is_null() ? Json::object() : std::move(body); }
-
-// The records of the array under "items"; entries that are not objects are skipped.
-template <typename Record>
-std::vector<Record> itemsOf(const Json& body, std::string_view recordName) {
-  const Json page = objectOrEmpty(body);
-  const record::Fields fields(page, recordName);
-  std::vector<Record> records;
-  const Json* items = fields.find("items");
-  if (items == nullptr) return records;
-  if (!items->is_array()) fields.fail("items", "must be an array");
-  for (const Json& item : *items)
-    if (item.is_object()) records.push_back(Record::fromJson(item));
-  return records;
-}
-
 ApiRequest authorised(QByteArray method, QString path, const std::string& token) {
   ApiRequest request;
   request.method = std::move(method);
   request.path = std::move(path);
   request.token = token;
   return request;
-}
-
-AuthSession sessionFrom(const Json& answer) {
-  if (!answer.is_object()) throw GenericAppException("malformed auth response");
-  const auto token = answer.find("token");
-  const auto user = answer.find("user");
-  if (token == answer.end() || !token->is_string() || token->get_ref<const std::string&>().empty() ||
-      user == answer.end() || !user->is_object())
-    throw GenericAppException("server did not return a session");
-  const record::Fields fields(*user, "AuthSession");
-  AuthSession session;
-  session.token = token->get<std::string>();
-  session.username = fields.optionalString("username").value_or("");
-  session.email = fields.optionalString("email");
-  session.role = fields.optionalString("role").value_or("user");
-  session.createdAt = DateTime::clock::now();
-  session.lastSeenAt = session.createdAt;
-  return session;
 }
 
 // One authenticated exchange whose failures follow `rules`.
@@ -113,7 +77,7 @@ QCoro::Task<AuthSession> AuthApi::signIn(QString path, Json body) {
   } catch (const ApiHttpError& error) {
     throwSignInFailure(error);
   }
-  co_return sessionFrom(answer);
+  co_return api::sessionFromAnswer(answer);
 }
 
 QCoro::Task<AuthSession> AuthApi::login(std::string username, std::string password) {
@@ -135,7 +99,7 @@ QCoro::Task<UserProfile> AuthApi::me(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body =
       co_await exchange(http_, authorised("GET", "/auth/me", token), "me failed: ", rules);
-  co_return UserProfile::fromApi(objectOrEmpty(body), token);
+  co_return UserProfile::fromApi(api::objectOrEmpty(body), token);
 }
 
 QCoro::Task<> AuthApi::logout(std::string token) {
@@ -161,10 +125,7 @@ QCoro::Task<UserProfile> AuthApi::membership(std::string token) {
   const std::vector<StatusRule> rules{sessionExpiredWithServerMessage()};
   const Json body = co_await exchange(http_, authorised("GET", "/auth/membership", token),
                                       "获取会员信息失败: ", rules);
-  const auto user = body.is_object() ? body.find("user") : body.end();
-  if (!body.is_object() || user == body.end() || !user->is_object())
-    throw GenericAppException("服务器未返回会员信息");
-  co_return UserProfile::fromApi(*user, token);
+  co_return api::membershipFromAnswer(body, token);
 }
 
 QCoro::Task<std::vector<InboxMessage>> AuthApi::listMessages(std::string token,
@@ -175,14 +136,14 @@ QCoro::Task<std::vector<InboxMessage>> AuthApi::listMessages(std::string token,
     request.query.append({QStringLiteral("cursor"), QString::fromStdString(cursor)});
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body = co_await exchange(http_, std::move(request), "获取消息失败: ", rules);
-  co_return itemsOf<InboxMessage>(body, "InboxMessages");
+  co_return api::itemsOf<InboxMessage>(body, "InboxMessages");
 }
 
 QCoro::Task<int> AuthApi::unreadCount(std::string token) {
   try {
     const Json body =
         co_await http_.send(authorised("GET", "/auth/messages/unread-count", token));
-    co_return UnreadCount::fromJson(objectOrEmpty(body)).unread;
+    co_return UnreadCount::fromJson(api::objectOrEmpty(body)).unread;
   } catch (...) {
     co_return 0;
   }
@@ -203,15 +164,14 @@ QCoro::Task<int> AuthApi::markAllRead(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body = co_await exchange(http_, authorised("POST", "/auth/messages/read-all", token),
                                       "全部已读失败: ", rules);
-  const Json answer = objectOrEmpty(body);
-  co_return api::truncatedInt(record::Fields(answer, "MarkAllRead"), "changed", 0);
+  co_return api::changedCountFromAnswer(body);
 }
 
 QCoro::Task<DailyPrizeState> AuthApi::getDailyPrizeState(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body = co_await exchange(http_, authorised("GET", "/auth/dailyprize", token),
                                       "免费领会员状态加载失败: ", rules);
-  co_return DailyPrizeState::fromJson(objectOrEmpty(body));
+  co_return DailyPrizeState::fromJson(api::objectOrEmpty(body));
 }
 
 QCoro::Task<DailyPrizeClaimResult> AuthApi::claimDailyPrize(std::string token) {
@@ -219,7 +179,7 @@ QCoro::Task<DailyPrizeClaimResult> AuthApi::claimDailyPrize(std::string token) {
       sessionExpired(), fixedText<NetworkException>(429, "今日已领过啦，明天再来吧")};
   const Json body = co_await exchange(
       http_, authorised("POST", "/auth/dailyprize/claim", token), "领取失败: ", rules);
-  co_return DailyPrizeClaimResult::fromJson(objectOrEmpty(body));
+  co_return DailyPrizeClaimResult::fromJson(api::objectOrEmpty(body));
 }
 
 QCoro::Task<DailyPrizeState> AuthApi::confirmDailyPrize(std::string token, DateTime rolledAt) {
@@ -229,14 +189,14 @@ QCoro::Task<DailyPrizeState> AuthApi::confirmDailyPrize(std::string token, DateT
       sessionExpired(), fixedText<NetworkException>(410, "抽奖已超时，请重新抽取"),
       fixedText<NetworkException>(404, "没有可领取的奖励")};
   const Json body = co_await exchange(http_, std::move(request), "确认奖励失败: ", rules);
-  co_return DailyPrizeState::fromJson(objectOrEmpty(body));
+  co_return DailyPrizeState::fromJson(api::objectOrEmpty(body));
 }
 
 QCoro::Task<ReferralSummary> AuthApi::getReferralSummary(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body = co_await exchange(http_, authorised("GET", "/auth/referral", token),
                                       "推荐有奖信息加载失败: ", rules);
-  co_return ReferralSummary::fromJson(objectOrEmpty(body));
+  co_return ReferralSummary::fromJson(api::objectOrEmpty(body));
 }
 
 QCoro::Task<std::vector<ReferralReward>> AuthApi::getReferralRewards(std::string token) {
@@ -244,7 +204,7 @@ QCoro::Task<std::vector<ReferralReward>> AuthApi::getReferralRewards(std::string
   request.query.append({QStringLiteral("limit"), QStringLiteral("10")});
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body = co_await exchange(http_, std::move(request), "奖励记录加载失败: ", rules);
-  co_return itemsOf<ReferralReward>(body, "ReferralRewards");
+  co_return api::itemsOf<ReferralReward>(body, "ReferralRewards");
 }
 
 }  // namespace korvanta::app

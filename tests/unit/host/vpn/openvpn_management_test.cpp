@@ -111,6 +111,10 @@ TEST(OpenVpnReportedServer, TakesTheLastStateThatNamesOne) {
       {">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194", ""},
       {">INFO:OpenVPN Management Interface,a,b,c,198.51.100.1,x\r\n", ""},
       {"TCP/UDP read bytes,1,2,3,4,5\r\n", ""},
+      // A server field with a space or control bytes is no address; an earlier report stays.
+      {">STATE:1700000000,CONNECTED,SUCCESS,10.8.0.2,203.0.113.5,1194,,\r\n"
+       "1700000050,CONNECTED,SUCCESS,10.8.0.2,\r\x1b[2J evil,1194\r\n",
+       "203.0.113.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReportedServerAddress(c.text), c.server) << c.text;
 }
