@@ -8,7 +8,8 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz frame_reader_fuzz helper_request_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_subscription_fuzz codec_decode_fuzz openvpn_filter_fuzz frame_reader_fuzz helper_request_fuzz
+  operator_answer_fuzz openvpn_management_fuzz xray_stats_fuzz)
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
@@ -26,15 +27,22 @@ while IFS= read -r line; do
   [ -n "$line" ] && printf '%s\n' "$line" > "$seed_parse/line-$((i++))"
 done < "$seed_parse/sample-plain"
 
-# Seeds for the profile filter: client profiles as providers write them, and hostile ones.
-seed_ovpn="$out/corpus/openvpn_filter_fuzz"
-mkdir -p "$seed_ovpn"
-cp bench/fuzz/seeds/openvpn/* "$seed_ovpn/"
-
-# Seeds for the helper's request checks: the configuration the app sends, and a hostile one.
-seed_request="$out/corpus/helper_request_fuzz"
-mkdir -p "$seed_request"
-cp bench/fuzz/seeds/helper_request/* "$seed_request/"
+# Seeds kept in the repository, by target: profiles as providers write them and hostile
+# ones, the configuration the app sends the helper, operator answers as the dev operator
+# gives them, management-interface transcripts and the core's statistics output.
+seed_folder() {
+  case "$1" in
+    openvpn_filter_fuzz) echo openvpn ;;
+    *) echo "${1%_fuzz}" ;;
+  esac
+}
+for t in "${targets[@]}"; do
+  seeds="bench/fuzz/seeds/$(seed_folder "$t")"
+  if [ -d "$seeds" ]; then
+    mkdir -p "$out/corpus/$t"
+    cp "$seeds"/* "$out/corpus/$t/"
+  fi
+done
 
 pids=()
 for t in "${targets[@]}"; do
