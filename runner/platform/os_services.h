@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runner/platform/echo_check.h"
+#include "runner/platform/file_store.h"
 #include "runner/platform/name_resolver.h"
 #include "runner/platform/network_config.h"
 #include "runner/platform/process.h"
@@ -25,6 +26,7 @@ struct OsServices {
   virtual NameResolver& resolver() = 0;
   virtual TunDevices& tunDevices() = 0;
   virtual EchoCheck& echo() = 0;
+  virtual FileStore& files() = 0;
 };
 
 struct SystemServiceSettings {
@@ -40,6 +42,10 @@ std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& se
 // The desktop's proxy settings of the user running this process, alone: what a user's
 // process switches when the privileged helper runs the rest of the service.
 std::unique_ptr<ProxySettings> createDesktopProxySettings();
+
+// This machine's file system alone: what createSystemServices' files() answers, for the
+// programs that set up the service and the callers outside it.
+FileStore& SystemFileStore();
 
 // A resolver of its own over `resolvConfPath`, for callers that resolve from other threads
 // or outlive the services object.

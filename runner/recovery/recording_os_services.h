@@ -25,6 +25,7 @@ class RecordingOsServices final : public OsServices {
   NameResolver& resolver() override { return os_.resolver(); }
   TunDevices& tunDevices() override;
   EchoCheck& echo() override { return os_.echo(); }
+  FileStore& files() override { return os_.files(); }
 
  private:
   class Processes;

@@ -25,6 +25,7 @@ class LinuxOsServices final : public OsServices {
   NameResolver& resolver() override { return resolver_; }
   TunDevices& tunDevices() override { return tunDevices_; }
   EchoCheck& echo() override { return echo_; }
+  FileStore& files() override { return SystemFileStore(); }
 
  private:
   LinuxProcessLauncher processes_;

@@ -38,6 +38,7 @@ struct BorrowedOs final : OsServices {
   NameResolver& resolver() override { return base.resolver(); }
   TunDevices& tunDevices() override { return base.tunDevices(); }
   EchoCheck& echo() override { return base.echo(); }
+  FileStore& files() override { return base.files(); }
 };
 
 // A machine with one uplink, as the service finds it.

@@ -1,8 +1,8 @@
 #pragma once
 
-// Shared pieces of the VPN service tests: the in-memory OS layer, a private temporary
-// folder with a core folder, shrunk timings, a recorder for backend callbacks and a
-// condition wait with a generous deadline (never a timed assertion).
+// Shared pieces of the VPN service tests: the in-memory OS layer, shrunk timings, a
+// recorder for backend callbacks and a condition wait with a generous deadline (never a
+// timed assertion).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runner/platform/fake/fake_echo_check.h"
+#include "runner/platform/fake/fake_file_store.h"
 #include "runner/platform/fake/fake_name_resolver.h"
 #include "runner/platform/fake/fake_network_config.h"
 #include "runner/platform/fake/fake_process_launcher.h"
@@ -30,13 +31,15 @@
 
 namespace korvanta::vpn_test {
 
-struct FakeOs final : OsServices {
+// Every part of the OS layer in memory, the file system included.
+struct InMemoryOs : OsServices {
   FakeProcessLauncher launcher;
   FakeNetworkConfig netConfig;
   FakeProxySettings proxySettings;
   FakeNameResolver nameResolver;
   FakeTunDevices tun{netConfig};
   FakeEchoCheck echoCheck;
+  FakeFileStore fileStore;
 
   ProcessLauncher& processes() override { return launcher; }
   NetworkConfig& network() override { return netConfig; }
@@ -44,6 +47,16 @@ struct FakeOs final : OsServices {
   NameResolver& resolver() override { return nameResolver; }
   TunDevices& tunDevices() override { return tun; }
   EchoCheck& echo() override { return echoCheck; }
+  FileStore& files() override { return fileStore; }
+};
+
+// Where the in-memory tests put their folders; nothing is ever written there.
+inline const std::filesystem::path kInMemoryRoot = "/in-memory";
+
+// The in-memory layer on this machine's disk, for the tests of the app and the window,
+// which keep the cores and the private folder in a TempFolder.
+struct FakeOs final : InMemoryOs {
+  FileStore& files() override { return SystemFileStore(); }
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -52,6 +65,7 @@ class TempFolder : public test_support::TempDir {
   TempFolder() : TempDir("korvanta-vpn-test-") {}
 };
 
+// A stand-in core on the disk, for FakeOs.
 inline void touchFile(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << "#!/bin/false\n";
