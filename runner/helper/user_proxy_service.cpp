@@ -3,13 +3,20 @@
 #include <utility>
 
 #include "runner/net/system_proxy_call.h"
+#include "runner/platform/os_services.h"
 #include "runner/vpn/vpn_host.h"
 
 namespace korvanta {
 
 UserProxyService::UserProxyService(ProxySettings& settings, std::filesystem::path backupFile,
                                    Leftover leftover, CallHandler otherCalls)
-    : proxy_(settings, std::move(backupFile)), otherCalls_(std::move(otherCalls)) {
+    : UserProxyService(settings, SystemFileStore(), std::move(backupFile), leftover,
+                       std::move(otherCalls)) {}
+
+UserProxyService::UserProxyService(ProxySettings& settings, FileStore& files,
+                                   std::filesystem::path backupFile, Leftover leftover,
+                                   CallHandler otherCalls)
+    : proxy_(settings, files, std::move(backupFile)), otherCalls_(std::move(otherCalls)) {
   if (leftover == Leftover::adopt) {
     proxy_.AdoptLeftoverBackup();
   } else {

@@ -15,6 +15,7 @@
 #include "channel/method_channel.h"
 #include "channel/method_result.h"
 #include "runner/net/system_proxy.h"
+#include "runner/platform/file_store.h"
 #include "runner/platform/proxy_settings.h"
 
 namespace korvanta {
@@ -31,7 +32,10 @@ class UserProxyService {
   };
   using CallHandler = std::function<void(const MethodCall& call, const MethodResult& result)>;
 
-  // `settings` must outlive the service.
+  // `settings` and `files`, which keeps the backup, must outlive the service.
+  UserProxyService(ProxySettings& settings, FileStore& files, std::filesystem::path backupFile,
+                   Leftover leftover, CallHandler otherCalls = nullptr);
+  // The backup on this machine's disk.
   UserProxyService(ProxySettings& settings, std::filesystem::path backupFile, Leftover leftover,
                    CallHandler otherCalls = nullptr);
   // Removes its handler.

@@ -8,7 +8,6 @@
 #include "runner/helper/helper_client.h"
 #include "runner/net/system_proxy_call.h"
 #include "runner/platform/os_services.h"
-#include "runner/platform/private_folder.h"
 
 namespace korvanta {
 
@@ -60,11 +59,14 @@ void VpnServiceLink::serveProxyHere(InProcessMessenger::Pair& ends,
                                     const std::filesystem::path& privateFolder,
                                     UserProxyService::Leftover leftover,
                                     UserProxyService::CallHandler otherCalls) {
-  if (const SysStatus folder = EnsurePrivateFolder(privateFolder); !folder.ok())
+  // The user's own desktop and disk: this process is the user's.
+  FileStore& files = SystemFileStore();
+  if (const SysStatus folder = files.ensurePrivateFolder(privateFolder); !folder.ok())
     throw std::runtime_error("private folder: " + folder.message);
   desktopProxy_ = createDesktopProxySettings();
-  proxyService_ = std::make_unique<UserProxyService>(
-      *desktopProxy_, privateFolder / VpnHost::kProxyBackupFileName, leftover, std::move(otherCalls));
+  proxyService_ = std::make_unique<UserProxyService>(*desktopProxy_, files,
+                                                     privateFolder / VpnHost::kProxyBackupFileName,
+                                                     leftover, std::move(otherCalls));
   proxyService_->Register(*ends.host);
 }
 

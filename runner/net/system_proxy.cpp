@@ -1,12 +1,10 @@
 #include "runner/net/system_proxy.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
-#include "runner/platform/private_folder.h"
+#include "runner/platform/os_services.h"
 
 namespace korvanta {
 
@@ -38,26 +36,14 @@ std::optional<std::string> decodeBackup(const std::string& content) {
 
 enum class BackupFile { Missing, Damaged, Read };
 
-BackupFile readBackupFile(const std::filesystem::path& file, std::string& snapshot) {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(file, error);
-  if (status.type() == std::filesystem::file_type::not_found) return BackupFile::Missing;
-  if (error || status.type() != std::filesystem::file_type::regular) return BackupFile::Damaged;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error || size > kMaxBackupBytes) return BackupFile::Damaged;
-
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) return BackupFile::Damaged;
-  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto decoded = decodeBackup(content);
+BackupFile readBackupFile(FileStore& files, const std::filesystem::path& file, std::string& snapshot) {
+  const FileContent content = files.read(file, kMaxBackupBytes);
+  if (content.outcome == FileContent::Outcome::Missing) return BackupFile::Missing;
+  if (content.outcome != FileContent::Outcome::Read) return BackupFile::Damaged;
+  auto decoded = decodeBackup(content.bytes);
   if (!decoded) return BackupFile::Damaged;
   snapshot = std::move(*decoded);
   return BackupFile::Read;
-}
-
-void removeFile(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
 }
 
 struct LeftoverBackup {
@@ -66,18 +52,16 @@ struct LeftoverBackup {
 };
 
 // A damaged file is moved aside, kept for a person to look at but never applied.
-LeftoverBackup readLeftoverBackup(const std::filesystem::path& file) {
+LeftoverBackup readLeftoverBackup(FileStore& files, const std::filesystem::path& file) {
   LeftoverBackup leftover;
   std::string snapshot;
-  switch (readBackupFile(file, snapshot)) {
+  switch (readBackupFile(files, file, snapshot)) {
     case BackupFile::Missing:
       break;
     case BackupFile::Damaged: {
-      std::error_code ignored;
       std::filesystem::path aside = file;
       aside += ".corrupt";
-      std::filesystem::rename(file, aside, ignored);
-      if (ignored) removeFile(file);
+      if (!files.rename(file, aside)) files.remove(file);
       leftover.damaged = true;
       break;
     }
@@ -90,23 +74,26 @@ LeftoverBackup readLeftoverBackup(const std::filesystem::path& file) {
 
 }  // namespace
 
+SystemProxy::SystemProxy(ProxySettings& settings, FileStore& files, std::filesystem::path backupFile)
+    : settings_(settings), files_(files), backupFile_(std::move(backupFile)) {}
+
 SystemProxy::SystemProxy(ProxySettings& settings, std::filesystem::path backupFile)
-    : settings_(settings), backupFile_(std::move(backupFile)) {}
+    : SystemProxy(settings, SystemFileStore(), std::move(backupFile)) {}
 
 bool SystemProxy::AdoptLeftoverBackup() {
   if (backup_) return true;  // the file is this run's own backup
-  LeftoverBackup leftover = readLeftoverBackup(backupFile_);
+  LeftoverBackup leftover = readLeftoverBackup(files_, backupFile_);
   if (leftover.snapshot) backup_ = std::move(*leftover.snapshot);  // the file stays until a clear
   return !leftover.damaged;
 }
 
 bool SystemProxy::RestoreLeftoverBackup() {
   if (backup_) return true;  // the file is this run's own backup
-  LeftoverBackup leftover = readLeftoverBackup(backupFile_);
+  LeftoverBackup leftover = readLeftoverBackup(files_, backupFile_);
   if (!leftover.snapshot) return !leftover.damaged;
   std::string snapshot = std::move(*leftover.snapshot);
   if (settings_.restore(snapshot)) {
-    removeFile(backupFile_);
+    files_.remove(backupFile_);
     return true;
   }
   // Not restored yet: hold on to it, so that a later switch keeps it as the user's
@@ -121,7 +108,7 @@ bool SystemProxy::SetSystemProxy(const std::string& socksHost, int socksPort,
   if (!backup_) {
     std::string snapshot = settings_.snapshot().value_or(std::string(kProxyOffSnapshot));
     // On disk before anything changes, so that a crash cannot lose the user's settings.
-    if (!WritePrivateFile(backupFile_, encodeBackup(snapshot)).ok()) return false;
+    if (!files_.writePrivateFile(backupFile_, encodeBackup(snapshot)).ok()) return false;
     backup_ = std::move(snapshot);
   }
   return settings_.apply(ProxyEndpoints{socksHost, socksPort, httpHost, httpPort});
@@ -132,7 +119,7 @@ bool SystemProxy::ClearSystemProxy() {
   // A backup that could not be put back is kept (in memory and on disk) for the next try.
   if (!settings_.restore(*backup_)) return false;
   backup_.reset();
-  removeFile(backupFile_);
+  files_.remove(backupFile_);
   return true;
 }
 

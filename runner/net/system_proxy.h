@@ -10,12 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "runner/platform/file_store.h"
 #include "runner/platform/proxy_settings.h"
 
 namespace korvanta {
 
 class SystemProxy {
  public:
+  // The backup is kept in `files`; both must outlive the switch.
+  SystemProxy(ProxySettings& settings, FileStore& files, std::filesystem::path backupFile);
+  // The backup on this machine's disk.
   SystemProxy(ProxySettings& settings, std::filesystem::path backupFile);
 
   // Restores and removes a backup left by a run that ended without clearing; true when
@@ -36,6 +40,7 @@ class SystemProxy {
 
  private:
   ProxySettings& settings_;
+  FileStore& files_;
   std::filesystem::path backupFile_;
   std::optional<std::string> backup_;
 };

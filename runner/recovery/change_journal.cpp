@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <system_error>
+#include <sstream>
 
 #include "runner/net/tun_network.h"
-#include "runner/platform/private_folder.h"
 
 namespace korvanta {
 
@@ -167,7 +165,8 @@ bool ChangeIsGone(const SysStatus& undone) {
          undone.code == EADDRNOTAVAIL || undone.code == ENXIO;
 }
 
-ChangeJournal::ChangeJournal(std::filesystem::path file) : file_(std::move(file)) {}
+ChangeJournal::ChangeJournal(FileStore& files, std::filesystem::path file)
+    : files_(files), file_(std::move(file)) {}
 
 bool ChangeJournal::record(const RecordedChange& change) {
   std::lock_guard lock(mutex_);
@@ -195,36 +194,32 @@ std::vector<RecordedChange> ChangeJournal::changes() const {
 
 bool ChangeJournal::writeLocked() const {
   if (changes_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(file_, ignored);
-    return !std::filesystem::exists(file_, ignored);
+    files_.remove(file_);
+    return !files_.exists(file_);
   }
   std::string text;
   for (const RecordedChange& change : changes_) text += toJson(change).dump() + "\n";
-  return WritePrivateFile(file_, text).ok();
+  return files_.writePrivateFile(file_, text).ok();
 }
 
-std::vector<RecordedChange> ChangeJournal::Read(const std::filesystem::path& file,
+std::vector<RecordedChange> ChangeJournal::Read(FileStore& files, const std::filesystem::path& file,
                                                 std::vector<std::string>* problems) {
   std::vector<RecordedChange> changes;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(file, error);
-  if (status.type() == std::filesystem::file_type::not_found) return changes;
-  const auto report = [&](const std::string& problem) {
-    if (problems) problems->push_back(problem);
-  };
-  if (status.type() != std::filesystem::file_type::regular || std::filesystem::file_size(file, error) > kMaxJournalBytes) {
-    report(file.string() + " is not a journal file");
+  const FileContent content = files.read(file, kMaxJournalBytes);
+  if (content.outcome == FileContent::Outcome::NotAFile) {
+    if (problems) problems->push_back(file.string() + " is not a journal file");
     return changes;
   }
-  std::ifstream in(file, std::ios::binary);
+  // Missing: nothing was recorded. Unreadable: nothing can be done about it here.
+  if (content.outcome != FileContent::Outcome::Read) return changes;
+  std::istringstream in(content.bytes);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (line.empty()) continue;
     try {
       changes.push_back(fromJson(Json::parse(line)));
     } catch (const std::exception& e) {
-      report("line " + std::to_string(number) + ": " + e.what());
+      if (problems) problems->push_back("line " + std::to_string(number) + ": " + e.what());
     }
   }
   return changes;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/platform/file_store.h"
 #include "runner/platform/network_config.h"
 #include "runner/platform/process.h"
 #include "runner/platform/sys_status.h"
@@ -43,8 +44,9 @@ bool ChangeIsGone(const SysStatus& undone);
 
 class ChangeJournal {
  public:
-  // The journal file is written only once there is something to record.
-  explicit ChangeJournal(std::filesystem::path file);
+  // The journal file is written (in `files`, which must outlive the journal) only once
+  // there is something to record.
+  ChangeJournal(FileStore& files, std::filesystem::path file);
 
   // Adds `change` and writes the file before returning; false when it could not be
   // written (the change is still kept in memory).
@@ -58,12 +60,13 @@ class ChangeJournal {
 
   // The changes a journal file holds, in the order they were made; lines that cannot be
   // read are skipped and named in `problems`.
-  static std::vector<RecordedChange> Read(const std::filesystem::path& file,
+  static std::vector<RecordedChange> Read(FileStore& files, const std::filesystem::path& file,
                                           std::vector<std::string>* problems = nullptr);
 
  private:
   bool writeLocked() const;
 
+  FileStore& files_;
   const std::filesystem::path file_;
   mutable std::mutex mutex_;
   std::vector<RecordedChange> changes_;

@@ -20,10 +20,6 @@ void logUndo(const RecoveryLog& log, const RecordedChange& change, const SysStat
   }
 }
 
-std::unique_ptr<FileLock> lockFolder(const std::filesystem::path& folder, SysStatus& error) {
-  return FileLock::TryAcquire(folder / kServiceLockFileName, error);
-}
-
 }  // namespace
 
 void UndoRecordedChanges(OsServices& os, const std::vector<RecordedChange>& changes,
@@ -57,30 +53,28 @@ void UndoRecordedChanges(OsServices& os, const std::vector<RecordedChange>& chan
 }
 
 CrashSafeOs::CrashSafeOs(OsServices& os, const std::filesystem::path& stateFolder, RecoveryLog log)
-    : journal_(std::make_shared<ChangeJournal>(stateFolder / kChangeJournalFileName)) {
+    : journal_(std::make_shared<ChangeJournal>(os.files(), stateFolder / kChangeJournalFileName)) {
   SysStatus error;
-  lock_ = lockFolder(stateFolder, error);
+  lock_ = os.files().lock(stateFolder / kServiceLockFileName, error);
   if (!lock_) {
     if (error.code == EWOULDBLOCK)
       throw std::runtime_error("another process runs the VPN service on " + stateFolder.string());
     throw std::runtime_error(FormatSysError("cannot lock " + (stateFolder / kServiceLockFileName).string(), error));
   }
   std::vector<std::string> problems;
-  const std::vector<RecordedChange> left = ChangeJournal::Read(journal_->file(), &problems);
+  const std::vector<RecordedChange> left = ChangeJournal::Read(os.files(), journal_->file(), &problems);
   if (log)
     for (const std::string& problem : problems) log("journal " + journal_->file().string() + ": " + problem);
   if (!left.empty() && log) log("cleaning up after a run that ended without doing so");
   UndoRecordedChanges(os, left, log);
-  std::error_code ignored;
-  std::filesystem::remove(journal_->file(), ignored);
+  os.files().remove(journal_->file());
   recording_ = std::make_unique<RecordingOsServices>(os, journal_);
 }
 
-bool CleanUpUnownedLeftovers(const std::filesystem::path& stateFolder,
+bool CleanUpUnownedLeftovers(FileStore& files, const std::filesystem::path& stateFolder,
                              const std::function<std::unique_ptr<OsServices>()>& makeOs,
                              const RecoveryLog& log) {
-  std::error_code error;
-  if (!std::filesystem::exists(stateFolder / kChangeJournalFileName, error)) return false;
+  if (!files.exists(stateFolder / kChangeJournalFileName)) return false;
   const std::unique_ptr<OsServices> os = makeOs();
   if (!os) return false;
   try {
@@ -89,6 +83,12 @@ bool CleanUpUnownedLeftovers(const std::filesystem::path& stateFolder,
     return false;  // its owner is alive and keeps its own changes
   }
   return true;
+}
+
+bool CleanUpUnownedLeftovers(const std::filesystem::path& stateFolder,
+                             const std::function<std::unique_ptr<OsServices>()>& makeOs,
+                             const RecoveryLog& log) {
+  return CleanUpUnownedLeftovers(SystemFileStore(), stateFolder, makeOs, log);
 }
 
 }  // namespace korvanta

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "runner/platform/file_lock.h"
 #include "runner/platform/os_services.h"
 #include "runner/recovery/change_journal.h"
 #include "runner/recovery/recording_os_services.h"
@@ -52,8 +51,12 @@ class CrashSafeOs {
 };
 
 // For a process that does not run the service itself: when no live process holds
-// `stateFolder` and a run left changes recorded there, puts them back on a layer made by
-// `makeOs`. True when there was something to clean up.
+// `stateFolder` and a run left changes recorded there (in `files`), puts them back on a
+// layer made by `makeOs`. True when there was something to clean up.
+bool CleanUpUnownedLeftovers(FileStore& files, const std::filesystem::path& stateFolder,
+                             const std::function<std::unique_ptr<OsServices>()>& makeOs,
+                             const RecoveryLog& log);
+// The same for a state folder on this machine's disk.
 bool CleanUpUnownedLeftovers(const std::filesystem::path& stateFolder,
                              const std::function<std::unique_ptr<OsServices>()>& makeOs,
                              const RecoveryLog& log);

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "runner/platform/fake/fake_file_store.h"
 #include "runner/platform/fake/fake_proxy_settings.h"
 #include "runner/vpn/vpn_host.h"
-#include "tests/support/temp_dir.h"
 #include "tests/unit/channel/channel_fixture.h"
 
 namespace korvanta {
@@ -31,10 +31,11 @@ class UserProxyServiceTest : public ::testing::Test {
     own.httpPort = 3128;
     own.ignoreHosts = "localhost,*.corp";
     desktop.current = own;
+    files.addFolder(backupFile.parent_path());
   }
 
   UserProxyService& start(Leftover leftover, UserProxyService::CallHandler otherCalls = nullptr) {
-    service.emplace(desktop, backupFile, leftover, std::move(otherCalls));
+    service.emplace(desktop, files, backupFile, leftover, std::move(otherCalls));
     service->Register(f.host());
     return *service;
   }
@@ -50,16 +51,16 @@ class UserProxyServiceTest : public ::testing::Test {
   // What an earlier run that switched the proxy and never cleared it leaves behind.
   void leaveSwitchedBackup() {
     korvanta::testing::ChannelFixture ends;
-    UserProxyService earlier(desktop, backupFile, Leftover::restore);
+    UserProxyService earlier(desktop, files, backupFile, Leftover::restore);
     earlier.Register(ends.host());
     MethodChannel(ends.app(), VpnHost::kMethodChannel).invokeMethod("setSystemProxy", kLocalInbounds);
     ends.deliverAll();
     ASSERT_EQ(desktop.current.socksPort, 10808);
-    ASSERT_TRUE(fs::exists(backupFile));
+    ASSERT_TRUE(files.exists(backupFile));
   }
 
-  test_support::TempDir dir;
-  fs::path backupFile = dir / VpnHost::kProxyBackupFileName;
+  FakeFileStore files;
+  const fs::path backupFile = fs::path("/in-memory/private") / VpnHost::kProxyBackupFileName;
   DesktopProxy own;
   FakeProxySettings desktop;
   korvanta::testing::ChannelFixture f;
@@ -71,18 +72,18 @@ TEST_F(UserProxyServiceTest, SetSwitchesTheUsersDesktopAndClearPutsItBack) {
   start(Leftover::adopt);
   EXPECT_EQ(call("setSystemProxy"), MethodReply::error("ARGS", "Missing arguments"));
   EXPECT_EQ(desktop.applyCalls, 0);
-  EXPECT_FALSE(fs::exists(backupFile));
+  EXPECT_FALSE(files.exists(backupFile));
 
   EXPECT_EQ(call("setSystemProxy", EncodableMap{{"socksPort", 20808}, {"httpHost", ""}}),
             MethodReply::success(true));
   EXPECT_EQ(desktop.current,
             (DesktopProxy{DesktopProxy::Mode::Manual, "127.0.0.1", 20808, "127.0.0.1", 10809,
                           own.ignoreHosts, ""}));
-  EXPECT_TRUE(fs::exists(backupFile));
+  EXPECT_TRUE(files.exists(backupFile));
 
   EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
   EXPECT_EQ(desktop.current, own);
-  EXPECT_FALSE(fs::exists(backupFile));
+  EXPECT_FALSE(files.exists(backupFile));
 }
 
 TEST_F(UserProxyServiceTest, ALeftoverBackupIsRestoredOrAdopted) {
@@ -95,14 +96,14 @@ TEST_F(UserProxyServiceTest, ALeftoverBackupIsRestoredOrAdopted) {
     const int snapshots = desktop.snapshotCalls;
     start(leftover);
     EXPECT_EQ(desktop.current, adopt ? switched : own);
-    EXPECT_EQ(fs::exists(backupFile), adopt);
+    EXPECT_EQ(files.exists(backupFile), adopt);
 
     // A switch never takes the proxy-on settings as the user's own; a clear puts back
     // the settings from before the earlier run's switch.
     EXPECT_EQ(call("setSystemProxy", kLocalInbounds), MethodReply::success(true));
     EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
     EXPECT_EQ(desktop.current, own);
-    EXPECT_FALSE(fs::exists(backupFile));
+    EXPECT_FALSE(files.exists(backupFile));
     EXPECT_EQ(desktop.snapshotCalls, snapshots + (adopt ? 0 : 1));
     service.reset();
   }
@@ -111,11 +112,11 @@ TEST_F(UserProxyServiceTest, ALeftoverBackupIsRestoredOrAdopted) {
 TEST_F(UserProxyServiceTest, ADamagedLeftoverIsSetAsideAndNeverApplied) {
   for (const Leftover leftover : {Leftover::restore, Leftover::adopt}) {
     SCOPED_TRACE(leftover == Leftover::adopt ? "adopt" : "restore");
-    test_support::writeFile(backupFile, "korvanta-proxy-backup 1\n999\ncut short");
+    files.addFile(backupFile, "korvanta-proxy-backup 1\n999\ncut short");
     desktop.restoredSnapshots.clear();
     start(leftover);
-    EXPECT_FALSE(fs::exists(backupFile));
-    EXPECT_EQ(test_support::readFile(backupFile.string() + ".corrupt"),
+    EXPECT_FALSE(files.exists(backupFile));
+    EXPECT_EQ(files.content(backupFile.string() + ".corrupt"),
               "korvanta-proxy-backup 1\n999\ncut short");
     EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
     EXPECT_TRUE(desktop.restoredSnapshots.empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "runner/recovery/change_journal.h"
 #include "runner/recovery/crash_safe_os.h"
@@ -12,8 +13,9 @@
 namespace korvanta {
 namespace {
 
-using vpn_test::FakeOs;
-using vpn_test::TempFolder;
+using vpn_test::InMemoryOs;
+
+const std::filesystem::path kFolder = vpn_test::kInMemoryRoot / "state";
 
 const IpAddress kGateway = IpAddress::v4(192, 168, 1, 1);
 
@@ -28,10 +30,10 @@ Route serverRoute(std::uint32_t link) {
 
 // Another view of `base`, with its own network when one is given.
 struct BorrowedOs final : OsServices {
-  FakeOs& base;
+  InMemoryOs& base;
   NetworkConfig& net;
-  explicit BorrowedOs(FakeOs& b) : base(b), net(b.netConfig) {}
-  BorrowedOs(FakeOs& b, NetworkConfig& n) : base(b), net(n) {}
+  explicit BorrowedOs(InMemoryOs& b) : base(b), net(b.netConfig) {}
+  BorrowedOs(InMemoryOs& b, NetworkConfig& n) : base(b), net(n) {}
   ProcessLauncher& processes() override { return base.processes(); }
   NetworkConfig& network() override { return net; }
   ProxySettings& proxy() override { return base.proxy(); }
@@ -41,18 +43,20 @@ struct BorrowedOs final : OsServices {
   FileStore& files() override { return base.files(); }
 };
 
-// A machine with one uplink, as the service finds it.
+// A machine with one uplink and the service's state folder, as the service finds it.
 struct Machine {
-  FakeOs os;
+  InMemoryOs os;
   std::uint32_t uplink = 0;
   Machine() {
     uplink = os.netConfig.createLink({0, "eth0", "", true, true, {{IpAddress::v4(192, 168, 1, 20), 24}}});
     os.launcher.setScript({});  // children run until ended
+    os.fileStore.addFolder(kFolder);
   }
 };
 
 TEST(ChangeJournalTest, EveryKindOfChangeReadsBackAsRecorded) {
-  TempFolder dir;
+  FakeFileStore files;
+  files.addFolder(kFolder);
   Route v6;
   v6.family = IpFamily::V6;
   v6.destination = IpAddress::v6({0x20, 0x01, 0x0d, 0xb8});
@@ -72,51 +76,77 @@ TEST(ChangeJournalTest, EveryKindOfChangeReadsBackAsRecorded) {
       RecordedChange::ofMetric(7),
       RecordedChange::ofDevice("Korvanta"),
   };
-  ChangeJournal journal(dir / "changes.journal");
+  ChangeJournal journal(files, kFolder / "changes.journal");
   for (const RecordedChange& change : changes) ASSERT_TRUE(journal.record(change));
+  EXPECT_TRUE(files.isPrivate(journal.file()));
   std::vector<std::string> problems;
-  EXPECT_EQ(ChangeJournal::Read(journal.file(), &problems), changes);
+  EXPECT_EQ(ChangeJournal::Read(files, journal.file(), &problems), changes);
   EXPECT_TRUE(problems.empty());
 
   for (const RecordedChange& change : changes) journal.forget(change);
-  EXPECT_FALSE(std::filesystem::exists(journal.file())) << "an empty journal leaves no file";
+  EXPECT_FALSE(files.exists(journal.file())) << "an empty journal leaves no file";
 }
 
 TEST(ChangeJournalTest, DamagedLinesAreSkippedAndNamed) {
-  TempFolder dir;
-  const auto file = dir / "changes.journal";
-  test_support::writeFile(file,
-                          "{\"device\":\"Korvanta\"}\n"
-                          "{\"route\":{\"family\":4,\"to\":\"not an address\",\"prefix\":32,\"link\":2,\"metric\":0}}\n"
-                          "{\"process\":{\"pid\":\"12\"}}\n"
-                          "{\"unknown\":1}\n"
-                          "{\"device\":\"Korv");  // cut off mid-write
+  FakeFileStore files;
+  const auto file = kFolder / "changes.journal";
+  files.addFile(file,
+                "{\"device\":\"Korvanta\"}\n"
+                "{\"route\":{\"family\":4,\"to\":\"not an address\",\"prefix\":32,\"link\":2,\"metric\":0}}\n"
+                "{\"process\":{\"pid\":\"12\"}}\n"
+                "{\"unknown\":1}\n"
+                "{\"device\":\"Korv");  // cut off mid-write
   std::vector<std::string> problems;
-  EXPECT_EQ(ChangeJournal::Read(file, &problems), std::vector{RecordedChange::ofDevice("Korvanta")});
+  EXPECT_EQ(ChangeJournal::Read(files, file, &problems), std::vector{RecordedChange::ofDevice("Korvanta")});
   EXPECT_EQ(problems.size(), 4u);
-  EXPECT_TRUE(ChangeJournal::Read(dir / "missing").empty());
+  EXPECT_TRUE(ChangeJournal::Read(files, kFolder / "missing").empty());
+}
+
+TEST(ChangeJournalTest, WhatIsNoJournalFileIsNamedAndNotRead) {
+  const struct {
+    const char* name;
+    std::function<void(FakeFileStore&, const std::filesystem::path&)> arrange;
+  } cases[] = {
+      {"a folder", [](FakeFileStore& files, const auto& path) { files.addFolder(path); }},
+      {"too large",
+       [](FakeFileStore& files, const auto& path) {
+         files.addFile(path, "{\"device\":\"Korvanta\"}\n" + std::string(1 << 20, '\n'));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFileStore files;
+    const auto file = kFolder / "changes.journal";
+    c.arrange(files, file);
+    std::vector<std::string> problems;
+    EXPECT_TRUE(ChangeJournal::Read(files, file, &problems).empty());
+    EXPECT_EQ(problems, std::vector<std::string>{file.string() + " is not a journal file"});
+  }
 }
 
 // The journal must hold a change before the change is made: a spy looks at the file at
 // the moment the route goes in.
 class SpyNetwork : public FakeNetworkConfig {
  public:
+  explicit SpyNetwork(FileStore& files) : files_(files) {}
   std::filesystem::path journal;
   std::vector<RecordedChange> onDiskAtAdd;
   SysStatus addRoute(const Route& route) override {
-    onDiskAtAdd = ChangeJournal::Read(journal);
+    onDiskAtAdd = ChangeJournal::Read(files_, journal);
     return FakeNetworkConfig::addRoute(route);
   }
+
+ private:
+  FileStore& files_;
 };
 
 TEST(RecordingOsServicesTest, ARouteIsOnRecordBeforeItIsAddedAndLeavesWhenDeleted) {
-  TempFolder dir;
-  FakeOs os;
-  SpyNetwork spy;
+  Machine machine;
+  SpyNetwork spy(machine.os.fileStore);
   const std::uint32_t uplink = spy.createLink({0, "eth0", "", true, true, {{IpAddress::v4(192, 168, 1, 20), 24}}});
-  spy.journal = dir / "changes.journal";
-  BorrowedOs real(os, spy);
-  auto journal = std::make_shared<ChangeJournal>(spy.journal);
+  spy.journal = kFolder / "changes.journal";
+  BorrowedOs real(machine.os, spy);
+  auto journal = std::make_shared<ChangeJournal>(machine.os.fileStore, spy.journal);
   RecordingOsServices recording(real, journal);
 
   ASSERT_TRUE(recording.network().addRoute(serverRoute(uplink)).ok());
@@ -126,10 +156,9 @@ TEST(RecordingOsServicesTest, ARouteIsOnRecordBeforeItIsAddedAndLeavesWhenDelete
 }
 
 TEST(RecordingOsServicesTest, WhatWasThereBeforeOrFailedIsNotTheServicesToPutBack) {
-  TempFolder dir;
   Machine machine;
   machine.os.netConfig.insertRoute(serverRoute(machine.uplink));  // the user's own route
-  auto journal = std::make_shared<ChangeJournal>(dir / "changes.journal");
+  auto journal = std::make_shared<ChangeJournal>(machine.os.fileStore, kFolder / "changes.journal");
   RecordingOsServices recording(machine.os, journal);
 
   EXPECT_EQ(recording.network().addRoute(serverRoute(machine.uplink)).code, EEXIST);
@@ -142,9 +171,8 @@ TEST(RecordingOsServicesTest, WhatWasThereBeforeOrFailedIsNotTheServicesToPutBac
 }
 
 TEST(RecordingOsServicesTest, ACoreIsRecordedWhileItRunsAndAQueryNever) {
-  TempFolder dir;
   Machine machine;
-  auto journal = std::make_shared<ChangeJournal>(dir / "changes.journal");
+  auto journal = std::make_shared<ChangeJournal>(machine.os.fileStore, kFolder / "changes.journal");
   RecordingOsServices recording(machine.os, journal);
   SysStatus error;
 
@@ -182,71 +210,67 @@ void runAndDie(Machine& machine, const std::filesystem::path& folder,
 }
 
 TEST(CrashSafeOsTest, TheNextStartPutsBackWhatAKilledRunLeft) {
-  TempFolder dir;
   Machine machine;
   const auto routesBefore = machine.os.netConfig.routes(IpFamily::V4);
   std::unique_ptr<ChildProcess> core;
-  runAndDie(machine, dir.path(), core);
+  runAndDie(machine, kFolder, core);
   ASSERT_TRUE(core);
   ASSERT_FALSE(core->waitForExit(0));
 
   std::vector<std::string> log;
-  CrashSafeOs next(machine.os, dir.path(), [&](const std::string& line) { log.push_back(line); });
+  CrashSafeOs next(machine.os, kFolder, [&](const std::string& line) { log.push_back(line); });
   EXPECT_TRUE(core->waitForExit(0)) << "the orphaned core still runs";
   EXPECT_FALSE(machine.os.tun.exists("Korvanta"));
   EXPECT_EQ(machine.os.netConfig.routes(IpFamily::V4), routesBefore);
   EXPECT_EQ(machine.os.netConfig.configuredMetric(machine.uplink), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(dir / kChangeJournalFileName));
+  EXPECT_FALSE(machine.os.fileStore.exists(kFolder / kChangeJournalFileName));
   EXPECT_NE(std::find(log.begin(), log.end(), "put back device Korvanta"), log.end());
   EXPECT_TRUE(next.journal().changes().empty());
 }
 
 TEST(CrashSafeOsTest, APidNowUsedByAnotherProcessIsLeftAlone) {
-  TempFolder dir;
   Machine machine;
   std::unique_ptr<ChildProcess> core;
-  runAndDie(machine, dir.path(), core);
+  runAndDie(machine, kFolder, core);
   ASSERT_TRUE(core);
   // The same pid, started at another time: not the core that was recorded.
-  auto changes = ChangeJournal::Read(dir / kChangeJournalFileName);
-  ChangeJournal rewritten(dir / kChangeJournalFileName);
+  auto changes = ChangeJournal::Read(machine.os.fileStore, kFolder / kChangeJournalFileName);
+  ChangeJournal rewritten(machine.os.fileStore, kFolder / kChangeJournalFileName);
   for (RecordedChange change : changes) {
     if (change.kind == RecordedChange::Kind::Process) change.process.startTime += 1;
     rewritten.record(change);
   }
 
-  CrashSafeOs next(machine.os, dir.path(), {});
+  CrashSafeOs next(machine.os, kFolder, {});
   EXPECT_FALSE(core->waitForExit(0));
   EXPECT_FALSE(machine.os.tun.exists("Korvanta")) << "the rest is still put back";
 }
 
 TEST(CrashSafeOsTest, ALiveOwnerKeepsTheFolder) {
-  TempFolder dir;
   Machine machine;
-  CrashSafeOs owner(machine.os, dir.path(), {});
+  CrashSafeOs owner(machine.os, kFolder, {});
   SysStatus error;
   auto core = owner.os().processes().spawn({"/opt/xray", {"run"}, ""}, error);
   ASSERT_TRUE(core);
 
-  EXPECT_THROW(CrashSafeOs(machine.os, dir.path(), {}), std::runtime_error);
+  EXPECT_THROW(CrashSafeOs(machine.os, kFolder, {}), std::runtime_error);
   const auto borrow = [&] { return std::unique_ptr<OsServices>(std::make_unique<BorrowedOs>(machine.os)); };
-  EXPECT_FALSE(CleanUpUnownedLeftovers(dir.path(), borrow, {}));
+  EXPECT_FALSE(CleanUpUnownedLeftovers(machine.os.fileStore, kFolder, borrow, {}));
   EXPECT_FALSE(core->waitForExit(0)) << "another process's core was ended";
 }
 
 TEST(CrashSafeOsTest, AProcessThatDoesNotRunTheServiceCleansUpOnlyWhatWasLeft) {
-  TempFolder dir;
   Machine machine;
   const auto borrow = [&] { return std::unique_ptr<OsServices>(std::make_unique<BorrowedOs>(machine.os)); };
-  EXPECT_FALSE(CleanUpUnownedLeftovers(dir.path(), borrow, {})) << "nothing recorded";
+  EXPECT_FALSE(CleanUpUnownedLeftovers(machine.os.fileStore, kFolder, borrow, {})) << "nothing recorded";
 
   std::unique_ptr<ChildProcess> core;
-  runAndDie(machine, dir.path(), core);
+  runAndDie(machine, kFolder, core);
   ASSERT_TRUE(core);
-  EXPECT_TRUE(CleanUpUnownedLeftovers(dir.path(), borrow, {}));
+  EXPECT_TRUE(CleanUpUnownedLeftovers(machine.os.fileStore, kFolder, borrow, {}));
   EXPECT_TRUE(core->waitForExit(0));
   EXPECT_FALSE(machine.os.tun.exists("Korvanta"));
-  EXPECT_FALSE(std::filesystem::exists(dir / kChangeJournalFileName));
+  EXPECT_FALSE(machine.os.fileStore.exists(kFolder / kChangeJournalFileName));
 }
 
 }  // namespace
