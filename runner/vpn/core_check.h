@@ -5,15 +5,13 @@
 
 #include <filesystem>
 
+#include "runner/platform/file_store.h"
 #include "runner/vpn/vpn_backend.h"
 
 namespace korvanta {
 
-// True when the file's status can be read and says it exists.
-bool FilePresent(const std::filesystem::path& path);
-
-CoreCheckResult CheckXrayCore(const std::filesystem::path& coreFolder);
-CoreCheckResult CheckOpenVpnCore(const std::filesystem::path& coreFolder,
+CoreCheckResult CheckXrayCore(FileStore& files, const std::filesystem::path& coreFolder);
+CoreCheckResult CheckOpenVpnCore(FileStore& files, const std::filesystem::path& coreFolder,
                                  const std::filesystem::path& tunDevice);
 
 }  // namespace korvanta

@@ -32,7 +32,7 @@ LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHos
   settings_.xrayCoreFolder = coreDir;
   settings_.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
   settings_.probeHost = options.probeHost;
-  const SysStatus folder = EnsurePrivateFolder(settings_.privateFolder);
+  const SysStatus folder = SystemFileStore().ensurePrivateFolder(settings_.privateFolder);
   if (!folder.ok()) throw std::runtime_error("private folder: " + folder.message);
 
   SystemServiceSettings system;

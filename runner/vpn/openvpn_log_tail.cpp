@@ -1,7 +1,6 @@
 #include "runner/vpn/openvpn_log_tail.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,20 +10,15 @@ namespace {
 
 constexpr std::size_t kMaxTailBytes = 600;
 // Only the end of a long log is read; a dozen lines never need more.
-constexpr std::streamoff kMaxReadBytes = 1 << 20;
+constexpr std::size_t kMaxReadBytes = 1 << 20;
 constexpr std::string_view kSeparator = " | ";
 
 }  // namespace
 
-std::string ReadLogTail(const std::filesystem::path& path, std::size_t lineCount) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return {};
-  const std::streamoff size = file.tellg();
-  if (size > kMaxReadBytes)
-    file.seekg(size - kMaxReadBytes);
-  else
-    file.seekg(0);
-  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+std::string ReadLogTail(FileStore& files, const std::filesystem::path& path, std::size_t lineCount) {
+  const std::optional<std::string> end = files.readEnd(path, kMaxReadBytes);
+  if (!end) return {};
+  const std::string& content = *end;
 
   std::vector<std::string_view> lines;
   std::string_view rest = content;

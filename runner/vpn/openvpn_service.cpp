@@ -6,13 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 #include "runner/platform/clock.h"
-#include "runner/platform/private_folder.h"
-#include "runner/vpn/core_check.h"
 #include "runner/vpn/openvpn_log_tail.h"
 #include "runner/vpn/openvpn_management.h"
 #include "runner/vpn/openvpn_management_port.h"
@@ -96,7 +92,7 @@ TrafficStats OpenVpnService::GetTraffic() {
 }
 
 void OpenVpnService::OpenVpnLogStep(const std::string& text) {
-  WriteStartStep(settings_.privateFolder, "[openvpn] " + text);
+  WriteStartStep(os_.files(), settings_.privateFolder, "[openvpn] " + text);
   reporter_.sendLog("[openvpn] " + text);
 }
 
@@ -153,7 +149,7 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
     if (pinnedServer_.empty() && LastError().find(kDeviceNotOpenedYet) != std::string::npos) {
       std::string message =
           "openvpn connected to none of the profile's servers — check openvpn.log for the cause";
-      if (const std::string tail = ReadLogTail(logPath_, kLogTailLines); !tail.empty())
+      if (const std::string tail = ReadLogTail(os_.files(), logPath_, kLogTailLines); !tail.empty())
         message += ": " + tail;
       reporter_.setLastError(message);
     }
@@ -184,8 +180,7 @@ bool OpenVpnService::StartProcess(const std::string& profile) {
 
   const std::filesystem::path log = settings_.privateFolder / kLogFileName;
   // A log left by an earlier run must not explain this run's failure.
-  std::error_code ignored;
-  std::filesystem::remove(log, ignored);
+  os_.files().remove(log);
 
   ProcessSpec spec;
   spec.program = exe.string();
@@ -215,7 +210,7 @@ bool OpenVpnService::ExitedEarly() {
   child_.reset();
   std::string message = "openvpn exited immediately (code " + exitCodeText(code) +
                         ") — check openvpn.log for the cause";
-  if (const std::string tail = ReadLogTail(logPath_, kLogTailLines); !tail.empty())
+  if (const std::string tail = ReadLogTail(os_.files(), logPath_, kLogTailLines); !tail.empty())
     message += ": " + tail;
   reporter_.setLastError(message);
   OpenVpnLogStep(message);
@@ -226,18 +221,18 @@ bool OpenVpnService::ExitedEarly() {
 // OpenVPN explains errors in its options on its output, before it opens its log: that
 // text goes into openvpn.log (which the error message points to) and out as log lines.
 void OpenVpnService::keepEarlyExitOutput(ChildProcess& child, const std::filesystem::path& log) {
-  std::ofstream file(log, std::ios::out | std::ios::app | std::ios::binary);
   OutputLines lines;
+  std::string output;
   std::array<char, 4096> buffer{};
-  std::size_t kept = 0;
-  while (kept < kEarlyOutputLimit) {
+  while (output.size() < kEarlyOutputLimit) {
     const OutputRead read = child.readOutput(buffer.data(), buffer.size(), 0);
     if (read.status != ReadStatus::Data) break;
-    kept += read.bytes;
-    if (file) file.write(buffer.data(), static_cast<std::streamsize>(read.bytes));
+    output.append(buffer.data(), read.bytes);
     for (const std::string& line : lines.append({buffer.data(), read.bytes}))
       reporter_.sendLog("[openvpn] " + line);
   }
+  // After what OpenVPN itself wrote to its log, if anything.
+  os_.files().append(log, output);
   if (!lines.pending().empty()) reporter_.sendLog("[openvpn] " + lines.pending());
 }
 
@@ -255,10 +250,10 @@ std::optional<std::string> OpenVpnService::PrepareProfile(const std::string& pro
 }
 
 bool OpenVpnService::WriteProfile(const std::string& profile) {
-  EnsurePrivateFolder(settings_.privateFolder);  // a failure shows up as the failed write
+  os_.files().ensurePrivateFolder(settings_.privateFolder);  // a failure shows up as the failed write
   const std::filesystem::path path = settings_.privateFolder / kProfileFileName;
   // Owner-only: the profile carries the node's keys.
-  if (!WritePrivateFile(path, profile).ok()) {
+  if (!os_.files().writePrivateFile(path, profile).ok()) {
     reporter_.setLastError("cannot write ovpn config to " + path.string());
     return false;
   }
@@ -274,12 +269,12 @@ bool OpenVpnService::CheckCoreFiles(std::filesystem::path& exe) {
   }
   exe = settings_.coreFolder / kOpenVpnCoreFileName;
   const std::filesystem::path& driver = settings_.tunDevice;
-  if (!FilePresent(exe)) {
+  if (!os_.files().exists(exe)) {
     reporter_.setLastError("openvpn not found next to the app (" + exe.string() +
                            ") — run scripts/fetch_openvpn.sh and rebuild");
     return false;
   }
-  if (!FilePresent(driver)) {
+  if (!os_.files().exists(driver)) {
     reporter_.setLastError(
         "/dev/net/tun not found (" + driver.string() +
         ") — this device IS the virtual network driver; without it OpenVPN cannot "
@@ -309,7 +304,7 @@ bool OpenVpnService::CreateAdapter() {
 bool OpenVpnService::WriteManagementPassword() {
   managementPassword_ = MakeManagementPassword();
   const std::filesystem::path path = settings_.privateFolder / kPasswordFileName;
-  if (!WritePrivateFile(path, ManagementPasswordFileContent(managementPassword_)).ok()) {
+  if (!os_.files().writePrivateFile(path, ManagementPasswordFileContent(managementPassword_)).ok()) {
     reporter_.setLastError("cannot write the management password file to " + path.string());
     OpenVpnLogStep(LastError());
     return false;
@@ -548,8 +543,7 @@ void OpenVpnService::joinWorkers() {
 
 void OpenVpnService::removeFile(std::filesystem::path& path) {
   if (path.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  os_.files().remove(path);
   path.clear();
 }
 

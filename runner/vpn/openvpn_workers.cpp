@@ -4,7 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -196,26 +196,17 @@ void OpenVpnService::OutputReader() {
 // out as they are written, as the Xray core's do.
 void OpenVpnService::FollowLogFile() {
   if (logPath_.empty()) return;
-  std::ifstream file;
-  std::streamoff offset = 0;
+  std::unique_ptr<FileReader> file;
   OutputLines lines;
   std::array<char, kOutputBufferSize> buffer{};
   while (running_.load()) {
-    if (!file.is_open()) file.open(logPath_, std::ios::binary);
-    std::streamsize got = 0;
-    if (file.is_open()) {
-      file.clear();
-      file.seekg(offset);
-      file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      got = file.gcount();
-    }
-    if (got <= 0) {
+    if (!file) file = os_.files().follow(logPath_);
+    const std::size_t got = file ? file->read(buffer.data(), buffer.size()) : 0;
+    if (got == 0) {
       sleepWhileRunning(settings_.timings.outputReadTimeoutMs);
       continue;
     }
-    offset += got;
-    for (const std::string& line : lines.append({buffer.data(), static_cast<std::size_t>(got)}))
-      forwardOutputLine(line);
+    for (const std::string& line : lines.append({buffer.data(), got})) forwardOutputLine(line);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "runner/platform/file_store.h"
+
 namespace korvanta {
 
 inline constexpr const char* kStartLogFileName = "vpn_start.log";
@@ -23,12 +25,13 @@ std::string CheckpointLine(int stage, std::uint32_t elapsedSeconds);
 
 // Appends StartStepLine(message) to `folder`/vpn_start.log, creating the folder (owner
 // only) when missing. The caller forwards the message to its log callback itself.
-void WriteStartStep(const std::filesystem::path& folder, std::string_view message);
+void WriteStartStep(FileStore& files, const std::filesystem::path& folder, std::string_view message);
 
 // Appends `message` unchanged as one line; does not create the folder.
-void AppendStartLog(const std::filesystem::path& folder, std::string_view message);
+void AppendStartLog(FileStore& files, const std::filesystem::path& folder, std::string_view message);
 
 // Appends CheckpointLine(stage, whole seconds since `baseTick` on the millisecond tick).
-void Checkpoint(const std::filesystem::path& folder, std::uint32_t baseTick, int stage);
+void Checkpoint(FileStore& files, const std::filesystem::path& folder, std::uint32_t baseTick,
+                int stage);
 
 }  // namespace korvanta

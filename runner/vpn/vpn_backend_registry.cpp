@@ -5,12 +5,13 @@
 namespace korvanta {
 
 VpnBackendRegistry::VpnBackendRegistry(std::unique_ptr<IVpnBackend> xray,
-                                       std::unique_ptr<IVpnBackend> openvpn, CoreLocations cores)
-    : xray_(std::move(xray)), openvpn_(std::move(openvpn)), cores_(std::move(cores)) {}
+                                       std::unique_ptr<IVpnBackend> openvpn, CoreLocations cores,
+                                       FileStore& files)
+    : xray_(std::move(xray)), openvpn_(std::move(openvpn)), cores_(std::move(cores)), files_(files) {}
 
 CoreCheckResult VpnBackendRegistry::CheckCore() const {
-  if (openVpnSelected()) return CheckOpenVpnCore(cores_.openVpnCoreFolder, cores_.tunDevice);
-  return CheckXrayCore(cores_.xrayCoreFolder);
+  if (openVpnSelected()) return CheckOpenVpnCore(files_, cores_.openVpnCoreFolder, cores_.tunDevice);
+  return CheckXrayCore(files_, cores_.xrayCoreFolder);
 }
 
 bool VpnBackendRegistry::Start(const std::string& configuration, const TunOptions& options) {

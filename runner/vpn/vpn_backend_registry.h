@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "runner/platform/file_store.h"
 #include "runner/vpn/vpn_backend.h"
 
 namespace korvanta {
@@ -21,8 +22,9 @@ class VpnBackendRegistry {
  public:
   static constexpr const char* kOpenVpnFamily = "openvpn";
 
+  // The core files are looked for in `files`, which must outlive the registry.
   VpnBackendRegistry(std::unique_ptr<IVpnBackend> xray, std::unique_ptr<IVpnBackend> openvpn,
-                     CoreLocations cores);
+                     CoreLocations cores, FileStore& files);
 
   void SetFamily(std::string family) { family_ = std::move(family); }
   const std::string& family() const { return family_; }
@@ -50,6 +52,7 @@ class VpnBackendRegistry {
   std::unique_ptr<IVpnBackend> xray_;
   std::unique_ptr<IVpnBackend> openvpn_;
   CoreLocations cores_;
+  FileStore& files_;
 };
 
 }  // namespace korvanta

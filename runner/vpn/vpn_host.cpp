@@ -5,7 +5,6 @@
 #include "channel/channel_args.h"
 #include "runner/net/outbound_interface.h"
 #include "runner/net/system_proxy_call.h"
-#include "runner/platform/private_folder.h"
 #include "runner/vpn/openvpn_service.h"
 #include "runner/vpn/xray_config_guard.h"
 #include "runner/vpn/xray_service.h"
@@ -41,8 +40,8 @@ VpnHost::VpnHost(OsServices& os, std::shared_ptr<TaskRunner> windowThread, VpnHo
       streamHandler_(std::make_shared<VpnStreamHandler>()),
       stateGate_(std::make_shared<StateGate>()),
       poster_(std::move(windowThread), streamHandler_),
-      systemProxy_(os.proxy(), settings_.privateFolder / kProxyBackupFileName) {
-  EnsurePrivateFolder(settings_.privateFolder);
+      systemProxy_(os.proxy(), os.files(), settings_.privateFolder / kProxyBackupFileName) {
+  os_.files().ensurePrivateFolder(settings_.privateFolder);
   // A host that does not serve the proxy leaves the settings of its own user alone.
   if (settings_.servesSystemProxy) systemProxy_.RestoreLeftoverBackup();
   os_.network().restoreLeftoverDns();
@@ -79,7 +78,8 @@ VpnBackendRegistry& VpnHost::ensureRegistry() {
     registry_ = std::make_unique<VpnBackendRegistry>(
         std::make_unique<XrayService>(os_, std::move(xray)),
         openVpnFactory_ ? openVpnFactory_(os_, settings_) : nullptr,
-        CoreLocations{settings_.xrayCoreFolder, settings_.openVpnCoreFolder, settings_.tunDevice});
+        CoreLocations{settings_.xrayCoreFolder, settings_.openVpnCoreFolder, settings_.tunDevice},
+        os_.files());
   }
   return *registry_;
 }

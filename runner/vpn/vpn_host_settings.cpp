@@ -4,8 +4,9 @@
 #include "runner/vpn/vpn_host_settings.h"
 
 #include "runner/platform/exe_directory.h"
+#include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
-#include "runner/vpn/core_check.h"
+#include "runner/vpn/core_files.h"
 
 namespace korvanta {
 
@@ -16,9 +17,10 @@ constexpr const char* kSystemOpenVpnFolder = "/usr/sbin";
 }  // namespace
 
 std::filesystem::path OpenVpnCoreFolder(const std::filesystem::path& preferred) {
-  if (!preferred.empty() && FilePresent(preferred / kOpenVpnCoreFileName)) return preferred;
+  FileStore& files = SystemFileStore();
+  if (!preferred.empty() && files.exists(preferred / kOpenVpnCoreFileName)) return preferred;
   const std::filesystem::path system = kSystemOpenVpnFolder;
-  if (FilePresent(system / kOpenVpnCoreFileName)) return system;
+  if (files.exists(system / kOpenVpnCoreFileName)) return system;
   return preferred;
 }
 

@@ -39,7 +39,8 @@ struct VpnHostSettings {
 
 // Where OpenVPN is looked for: `preferred` when it holds "openvpn", else the system's
 // own OpenVPN (/usr/sbin/openvpn, Debian's package) when that is installed, else
-// `preferred` (so the missing-core message names it).
+// `preferred` (so the missing-core message names it). Looked for on this machine's disk,
+// for the programs that set up the real service.
 std::filesystem::path OpenVpnCoreFolder(const std::filesystem::path& preferred);
 
 // The real set-up: both cores next to the executable (OpenVPN falling back to the

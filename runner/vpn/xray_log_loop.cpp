@@ -31,7 +31,7 @@ void XrayService::LogLoop() {
       case ReadStatus::Data:
         break;
     }
-    if (logFile_) logFile_.write(buffer.data(), static_cast<std::streamsize>(read.bytes)).flush();
+    if (logFile_) logFile_->write({buffer.data(), read.bytes});
     for (const std::string& line : lines.append({buffer.data(), read.bytes})) {
       emitLine(throttle, line);
     }

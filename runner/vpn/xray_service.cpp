@@ -8,12 +8,9 @@
 #include <cctype>
 #include <chrono>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "runner/platform/device_name.h"
-#include "runner/platform/private_folder.h"
-#include "runner/vpn/core_check.h"
 #include "runner/vpn/core_files.h"
 #include "runner/vpn/output_lines.h"
 #include "runner/vpn/start_log.h"
@@ -64,7 +61,7 @@ TrafficStats XrayService::GetTraffic() {
 }
 
 void XrayService::LogStartStep(const std::string& message) {
-  WriteStartStep(settings_.privateFolder, message);
+  WriteStartStep(os_.files(), settings_.privateFolder, message);
   reporter_.sendLog("[vpn] " + message);
 }
 
@@ -88,10 +85,10 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
     return false;
   }
   const std::filesystem::path& folder = settings_.privateFolder;
-  EnsurePrivateFolder(folder);  // a failure shows up as the failed write below
+  os_.files().ensurePrivateFolder(folder);  // a failure shows up as the failed write below
   const std::filesystem::path configPath = folder / kConfigFileName;
   // Owner-only: the configuration carries the node's credentials.
-  if (!WritePrivateFile(configPath, configuration).ok()) {
+  if (!os_.files().writePrivateFile(configPath, configuration).ok()) {
     reporter_.setLastError("cannot write xray config to " + configPath.string());
     return false;
   }
@@ -103,7 +100,7 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   const std::filesystem::path corePath = settings_.coreFolder / kXrayCoreFileName;
   LogStartStep("config path: " + configPath.string());
   LogStartStep("xray path: " + corePath.string());
-  if (!FilePresent(corePath)) {
+  if (!os_.files().exists(corePath)) {
     reporter_.setLastError("xray not found next to the app (" + corePath.string() +
                            ") — run scripts/fetch_xray.sh");
     return false;
@@ -195,11 +192,10 @@ bool XrayService::tunnelDeviceReady(const TunOptions& options) {
 }
 
 void XrayService::openCoreLog() {
-  EnsurePrivateFolder(settings_.privateFolder);
+  os_.files().ensurePrivateFolder(settings_.privateFolder);
   logPath_ = settings_.privateFolder / kLogFileName;
-  logFile_.close();
-  logFile_.clear();
-  logFile_.open(logPath_, std::ios::out | std::ios::trunc | std::ios::binary);
+  logFile_.reset();
+  logFile_ = os_.files().create(logPath_);
   if (logFile_) {
     LogStartStep("xray.log path: " + logPath_.string());
   } else {
@@ -219,12 +215,12 @@ void XrayService::keepEarlyExitOutput(ChildProcess& child) {
     const OutputRead read = child.readOutput(buffer.data(), buffer.size(), 0);
     if (read.status != ReadStatus::Data) break;
     kept += read.bytes;
-    if (logFile_) logFile_.write(buffer.data(), static_cast<std::streamsize>(read.bytes)).flush();
+    if (logFile_) logFile_->write({buffer.data(), read.bytes});
     for (const std::string& line : lines.append({buffer.data(), read.bytes}))
       reporter_.sendLog(line);
   }
   if (!lines.pending().empty()) reporter_.sendLog(lines.pending());
-  logFile_.close();
+  logFile_.reset();
 }
 
 bool XrayService::SetupTunnel(const TunOptions& options) {
@@ -280,14 +276,13 @@ void XrayService::Stop() {
     child_->closeOutput();
     child_.reset();
   }
-  logFile_.close();
+  logFile_.reset();
   // The device went away with the core, and its routes and addresses with it; what
   // outlives it is a DNS switch made where the system has no per-link DNS.
   tunnel_.reset();
 
   if (!configPath_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(configPath_, ignored);
+    os_.files().remove(configPath_);
     configPath_.clear();
   }
   reporter_.sendState("disconnected", "");

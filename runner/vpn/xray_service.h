@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,7 +89,7 @@ class XrayService final : public IVpnBackend {
 
   std::atomic<bool> verified_{false};
   std::unique_ptr<ChildProcess> child_;
-  std::ofstream logFile_;  // written by the log thread only while it runs
+  std::unique_ptr<FileWriter> logFile_;  // written by the log thread only while it runs
   std::filesystem::path logPath_;
   std::filesystem::path configPath_;
   std::thread monitorThread_;

@@ -26,16 +26,16 @@ bool due(const std::optional<std::uint32_t>& last, std::uint32_t now, std::uint3
 void XrayService::MonitorLoop() {
   const std::uint32_t start = TickMs();
   const std::string entered = "[vpn] XrayService MonitorLoop entered";
-  AppendStartLog(settings_.privateFolder, entered);
+  AppendStartLog(os_.files(), settings_.privateFolder, entered);
   reporter_.sendLog(entered);
-  Checkpoint(settings_.privateFolder, start, 0);
+  Checkpoint(os_.files(), settings_.privateFolder, start, 0);
 
   int iteration = 0;
   std::optional<std::uint32_t> lastHeartbeat;
   std::optional<std::uint32_t> lastExitReport;
   while (running_.load()) {
     if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
-    Checkpoint(settings_.privateFolder, start, 1);
+    Checkpoint(os_.files(), settings_.privateFolder, start, 1);
     ++iteration;
     const std::uint32_t now = TickMs();
 
@@ -48,8 +48,8 @@ void XrayService::MonitorLoop() {
                     iteration, static_cast<unsigned long>((now - start) / 1000),
                     child_ ? child_->pid() : 0, alive);
       reporter_.sendLog(text);
-      AppendStartLog(settings_.privateFolder, text);
-      Checkpoint(settings_.privateFolder, start, 2);
+      AppendStartLog(os_.files(), settings_.privateFolder, text);
+      Checkpoint(os_.files(), settings_.privateFolder, start, 2);
     }
 
     bool queryDue = false;

@@ -152,6 +152,12 @@ bool FakeProcessLauncher::isStatsQuery(const ProcessSpec& spec) {
 
 std::unique_ptr<ChildProcess> FakeProcessLauncher::spawn(const ProcessSpec& spec,
                                                          SysStatus& error) {
+  std::function<void(const ProcessSpec&)> observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = spawnObserver_;
+  }
+  if (observer) observer(spec);
   std::lock_guard lock(mutex_);
   specs_.push_back(spec);
   if (!refusal_.ok()) {
@@ -207,6 +213,11 @@ void FakeProcessLauncher::refuseSpawns(SysStatus error) {
 void FakeProcessLauncher::setStatsOutput(std::optional<std::string> text) {
   std::lock_guard lock(mutex_);
   statsOutput_ = std::move(text);
+}
+
+void FakeProcessLauncher::onSpawn(std::function<void(const ProcessSpec&)> observer) {
+  std::lock_guard lock(mutex_);
+  spawnObserver_ = std::move(observer);
 }
 
 std::vector<ProcessSpec> FakeProcessLauncher::specs() const {

@@ -8,6 +8,7 @@
 //   launcher.setScript({.outputChunks = {"started\n"}, .exitAfterMs = 1000, .exitCode = 23});
 //   launcher.refuseSpawns(SysStatus::fromErrno(ENOENT));   // spawn() answers nullptr
 //   launcher.setStatsOutput("{\"stat\": []}");             // what "api statsquery" prints
+//   launcher.onSpawn([](const ProcessSpec& spec) { … });  // sees the scene as a child would
 //   auto child = launcher.lastChild();                     // the last non-query child
 //   child->pushOutput("late line\n"); child->exitNow(0);
 //
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +91,9 @@ class FakeProcessLauncher final : public ProcessLauncher {
   void refuseSpawns(SysStatus error);
   // What statistics queries print; absent: they print nothing.
   void setStatsOutput(std::optional<std::string> text);
+  // Called with every spec as spawn() begins, on the spawning thread, without the
+  // launcher's lock: what a child would find when it starts.
+  void onSpawn(std::function<void(const ProcessSpec&)> observer);
 
   std::vector<ProcessSpec> specs() const;
   // Spawns that were not statistics queries.
@@ -105,6 +110,7 @@ class FakeProcessLauncher final : public ProcessLauncher {
   FakeProcessScript script_;
   SysStatus refusal_;
   std::optional<std::string> statsOutput_;
+  std::function<void(const ProcessSpec&)> spawnObserver_;
   std::vector<ProcessSpec> specs_;
   std::size_t runSpawns_ = 0;
   std::size_t statsQueries_ = 0;

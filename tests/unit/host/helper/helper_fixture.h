@@ -1,6 +1,7 @@
 #pragma once
-// The helper for tests: a VPN host on the fake OS layer serving a socket in a temporary
-// folder, with its hub, event thread and log; and a wait that runs a client's queue.
+// The helper for tests: a VPN host on the in-memory OS layer serving a socket in a
+// temporary folder, with its hub, event thread and log; and a wait that runs a client's
+// queue.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ inline bool pumpUntil(QueuedTaskRunner& runner, const std::function<bool()>& don
 // The helper: a VPN host on the fake OS layer, its event thread, the hub and the server.
 struct Helper {
   Helper() {
-    settings.privateFolder = temp.path() / "state";
+    settings.privateFolder = vpn_test::kInMemoryRoot / "state";
     settings.servesSystemProxy = false;
     host = std::make_unique<VpnHost>(os, events, settings);
     host->RegisterVpnChannels(hub);
@@ -61,7 +62,7 @@ struct Helper {
   std::string socket() const { return (temp.path() / "helper.sock").string(); }
 
   test_support::TempDir temp{"korvanta-helper-"};
-  vpn_test::FakeOs os;
+  vpn_test::InMemoryOs os;
   VpnHostSettings settings;
   std::shared_ptr<EventLoop> events = std::make_shared<EventLoop>();
   ClientHub hub{VpnHost::kEventChannel};

@@ -7,7 +7,8 @@
 //
 //   FakeManagementServer server;
 //   server.listen(port, passwordFile);      // binds at once (0: any free port, see port());
-//                                           // serves on its own thread
+//                                           // serves on its own thread; passwordFile()
+//                                           // answers what the password file holds
 //   server.announceConnected();             // the next reply carries >STATE:…,CONNECTED
 //   server.announce(">PASSWORD:…\r\n");      // the next reply carries this notification
 //   server.sendAfterLogin(">PASSWORD:…\r\n"); // sent with the password's acceptance
@@ -24,7 +25,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -33,7 +33,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
 
 namespace korvanta::vpn_test {
 
@@ -41,8 +40,9 @@ class FakeManagementServer {
  public:
   ~FakeManagementServer() { close(); }
 
-  // Throws when the port cannot be bound.
-  void listen(std::uint16_t port, std::filesystem::path passwordFile) {
+  // Throws when the port cannot be bound. `passwordFile` answers what the password file
+  // holds when a client logs in.
+  void listen(std::uint16_t port, std::function<std::string()> passwordFile) {
     passwordFile_ = std::move(passwordFile);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -167,7 +167,7 @@ class FakeManagementServer {
         std::lock_guard lock(mutex_);
         passwordReceived_ = line;
       }
-      std::string expected = test_support::readFile(passwordFile_);
+      std::string expected = passwordFile_();
       if (!expected.empty() && expected.back() == '\n') expected.pop_back();
       accepted_ = !expected.empty() && line == expected;
       if (accepted_) {
@@ -221,7 +221,7 @@ class FakeManagementServer {
   }
 
   int listener_ = -1;
-  std::filesystem::path passwordFile_;
+  std::function<std::string()> passwordFile_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> announced_{false};

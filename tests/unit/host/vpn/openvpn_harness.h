@@ -1,7 +1,6 @@
 #pragma once
 
-// An OpenVpnService on the in-memory OS layer: its folders in a fresh temporary folder,
-// the core and the tun driver in place, a physical link eth0 (192.168.1.20/24, default
+// An OpenVpnService on the in-memory OS layer: the core and the tun driver in place, a physical link eth0 (192.168.1.20/24, default
 // route via 192.168.1.1), shrunk timings and every callback recorded. The ping check
 // answers. Management goes to a loopback port of the harness's own that was free when
 // it was made (so test programs running side by side never meet), where nobody listens
@@ -62,8 +61,7 @@ struct OpenVpnHarness {
   static constexpr const char* kProfile =
       "client\nremote 203.0.113.5 1194\ndev tun\n<ca>\nCERT DATA\n</ca>\n";
 
-  TempFolder temp;
-  FakeOs os;
+  InMemoryOs os;
   OpenVpnServiceSettings settings;
   CallbackRecorder recorder;
   std::unique_ptr<OpenVpnService> service;
@@ -73,13 +71,13 @@ struct OpenVpnHarness {
 
   OpenVpnHarness() {
     settings.managementPorts = &ports;
-    settings.coreFolder = temp.path() / "core";
-    settings.tunDevice = temp.path() / "net-tun";
-    settings.privateFolder = temp.path() / "private";
+    settings.coreFolder = kInMemoryRoot / "core";
+    settings.tunDevice = kInMemoryRoot / "dev" / "net" / "tun";
+    settings.privateFolder = kInMemoryRoot / "private";
     settings.pingTarget = "192.0.2.7";
     settings.timings = fastOpenVpnTimings();
-    touchFile(settings.coreFolder / "openvpn");
-    touchFile(settings.tunDevice);
+    os.fileStore.addFile(corePath(), "core");
+    os.fileStore.addFile(settings.tunDevice);
     os.nameResolver.setDefault(false);
 
     NetLink link;
@@ -105,7 +103,9 @@ struct OpenVpnHarness {
   }
 
   // Serves the management port (one connection: one start).
-  void serveManagement() { server.listen(managementPort, passwordPath()); }
+  void serveManagement() {
+    server.listen(managementPort, [this] { return text(passwordPath()); });
+  }
 
   static TunOptions options() {
     TunOptions options;
@@ -121,6 +121,10 @@ struct OpenVpnHarness {
   std::filesystem::path logPath() const { return settings.privateFolder / "openvpn.log"; }
   std::filesystem::path passwordPath() const {
     return settings.privateFolder / "openvpn_management.pw";
+  }
+  // What is in that file; "" for a file that is not there.
+  std::string text(const std::filesystem::path& file) const {
+    return os.fileStore.content(file).value_or(std::string());
   }
 
   // The management port of the last spawn, read from its arguments.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/host/vpn/vpn_test_support.h"
+#include "runner/platform/fake/fake_file_store.h"
 
 namespace korvanta {
 namespace {
@@ -40,14 +40,16 @@ TEST(OpenVpnLogTail, LastLinesJoined) {
       {"NoCutInsideACharacter", "\xE4\xBD\xA0" + std::string(598, 'y') + "\n", 12,
        std::string(598, 'y')},
   };
-  vpn_test::TempFolder temp;
+  FakeFileStore files;
+  const std::filesystem::path file = "/in-memory/openvpn.log";
   for (const TailCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto file = temp.path() / "openvpn.log";
-    test_support::writeFile(file, c.content);
-    EXPECT_EQ(ReadLogTail(file, c.lines), c.tail);
+    files.addFile(file, c.content);
+    EXPECT_EQ(ReadLogTail(files, file, c.lines), c.tail);
   }
-  EXPECT_EQ(ReadLogTail(temp.path() / "missing.log", 12), "");
+  EXPECT_EQ(ReadLogTail(files, "/in-memory/missing.log", 12), "");
+  files.failReads(file);
+  EXPECT_EQ(ReadLogTail(files, file, 12), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,11 +53,10 @@ class OpenVpnManagementLogin : public ::testing::Test {
     timings.managementConnectAttempts = 3;
     timings.managementRetryMs = 1;
     timings.managementGreetingMs = 5000;
-    test_support::writeFile(passwordFile, "s3cret\n");
   }
 
-  vpn_test::TempFolder temp;
-  std::filesystem::path passwordFile = temp.path() / "pw";
+  // What OpenVPN's password file would hold.
+  const std::function<std::string()> passwordFile = [] { return std::string("s3cret\n"); };
   OpenVpnTimings timings;
   FakeManagementServer server;
   std::string failure;

@@ -4,7 +4,6 @@
 #include "runner/vpn/openvpn_service.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +18,6 @@ namespace korvanta {
 namespace {
 
 using vpn_test::OpenVpnHarness;
-using vpn_test::readFile;
 using vpn_test::waitUntil;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -44,11 +42,9 @@ TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) 
   ASSERT_TRUE(service.Start(profile, OpenVpnHarness::options())) << service.LastError();
 
   // The profile without the unsafe lines, owner-only.
-  EXPECT_EQ(readFile(h.profilePath()),
+  EXPECT_EQ(h.text(h.profilePath()),
             "client\nremote 203.0.113.5 1194\ndev tun\n<ca>\nCERT DATA\n</ca>\n");
-  struct stat info {};
-  ASSERT_EQ(::stat(h.profilePath().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(h.os.fileStore.isPrivate(h.profilePath()));
   EXPECT_TRUE(h.recorder.hasLog(
       "[openvpn] profile: dropped 'script-security' on line 4: not a client directive"));
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] profile: dropped 'up' on line 5: not a client directive"));
@@ -68,10 +64,9 @@ TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) 
   EXPECT_EQ(service.LogPath(), h.logPath().string());
 
   // The password file is owner-only and holds what the host then answered with.
-  ASSERT_EQ(::stat(h.passwordPath().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(h.os.fileStore.isPrivate(h.passwordPath()));
   ASSERT_TRUE(waitUntil([&] { return h.server.passwordAccepted(); }));
-  EXPECT_EQ(h.server.passwordReceived() + "\n", readFile(h.passwordPath()));
+  EXPECT_EQ(h.server.passwordReceived() + "\n", h.text(h.passwordPath()));
   EXPECT_EQ(h.server.passwordReceived().size(), 32u);
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] mgmt connected on 127.0.0.1:" + port));
 
@@ -101,8 +96,8 @@ TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) 
   EXPECT_TRUE(h.os.netConfig.routes(IpFamily::V4).size() == 1u &&
               h.os.netConfig.routes(IpFamily::V4)[0].interfaceIndex == h.eth0)
       << "only the physical default route stays";
-  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
-  EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.profilePath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.passwordPath()));
   EXPECT_EQ(h.recorder.statuses().back(), "disconnected");
 }
 
@@ -116,7 +111,7 @@ TEST(OpenVpnServiceStart, ProfileWithoutDeviceLineGetsDevTunAndTheDefaultAddress
   ASSERT_TRUE(
       service.Start("client\n# dev tun\n;dev tun\n<ca>\nCERT\n</ca>\nremote 203.0.113.5", options))
       << service.LastError();
-  EXPECT_EQ(readFile(h.profilePath()),
+  EXPECT_EQ(h.text(h.profilePath()),
             "client\n# dev tun\n;dev tun\n<ca>\nCERT\n</ca>\nremote 203.0.113.5\ndev tun\n");
   const NetLink* device = h.os.netConfig.findLink("Korvanta");
   ASSERT_NE(device, nullptr);
@@ -220,7 +215,7 @@ TEST_P(OpenVpnOwnAddressTest, AServerTheTunnelUsesItselfIsRefused) {
                                      ": its packets would have to leave through the tunnel itself");
   EXPECT_FALSE(h.os.tun.exists("Korvanta"));
   ASSERT_EQ(h.os.netConfig.routes(IpFamily::V4).size(), 1u) << "only the physical default route";
-  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.profilePath()));
   EXPECT_EQ(h.server.count("signal SIGTERM"), 1u);
 }
 
@@ -304,7 +299,7 @@ TEST_P(OpenVpnDeviceTest, OnlyLayerThreeProfilesStart) {
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] " + expected));
   EXPECT_TRUE(h.os.launcher.specs().empty());
   EXPECT_TRUE(h.os.tun.calls().empty());
-  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.profilePath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,19 +349,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ProfileNotWritable",
                     [](OpenVpnHarness& h) {
                       // A file where the private folder's parent should be.
-                      vpn_test::touchFile(h.temp.path() / "blocker");
-                      h.settings.privateFolder = h.temp.path() / "blocker" / "private";
+                      h.os.fileStore.addFile(vpn_test::kInMemoryRoot / "blocker");
+                      h.settings.privateFolder = vpn_test::kInMemoryRoot / "blocker" / "private";
                     },
                     "cannot write ovpn config to {private}/client.ovpn", false},
+        FailureCase{"ManagementPasswordNotWritable",
+                    [](OpenVpnHarness& h) {
+                      h.os.fileStore.failWrites(h.passwordPath(), SysStatus::fromErrno(ENOSPC));
+                    },
+                    "cannot write the management password file to "
+                    "{private}/openvpn_management.pw",
+                    false},
         FailureCase{"CoreFolderNotRegistered",
                     [](OpenVpnHarness& h) { h.settings.coreFolder.clear(); },
                     "openvpn exe dir not registered", false},
-        FailureCase{"CoreMissing", [](OpenVpnHarness& h) { std::filesystem::remove(h.corePath()); },
+        FailureCase{"CoreMissing", [](OpenVpnHarness& h) { h.os.fileStore.remove(h.corePath()); },
                     "openvpn not found next to the app ({core}) — run scripts/fetch_openvpn.sh "
                     "and rebuild",
                     false},
         FailureCase{"TunDriverMissing",
-                    [](OpenVpnHarness& h) { std::filesystem::remove(h.settings.tunDevice); },
+                    [](OpenVpnHarness& h) { h.os.fileStore.remove(h.settings.tunDevice); },
                     "/dev/net/tun not found ({tun}) — this device IS the virtual network "
                     "driver; without it OpenVPN cannot create any adapter",
                     false},
@@ -401,19 +403,19 @@ TEST(OpenVpnServiceStart, ImmediateExitNamesTheCodeAndTheEndOfTheLog) {
   EXPECT_EQ(service.LastError(), expected);
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] " + expected));
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] Use --help for more information."));
-  EXPECT_TRUE(contains(readFile(h.logPath()), "Options error"));
+  EXPECT_TRUE(contains(h.text(h.logPath()), "Options error"));
   EXPECT_EQ(service.LogPath(), "");
   // The failed start leaves no device and no file with the node's keys.
   EXPECT_EQ(h.os.tun.calls(), (std::vector<std::string>{"create Korvanta", "remove Korvanta"}));
   EXPECT_FALSE(h.os.tun.exists("Korvanta"));
-  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
-  EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.profilePath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.passwordPath()));
 }
 
 TEST(OpenVpnServiceStart, ImmediateExitWithoutAnyLogHasNoTail) {
   OpenVpnHarness h;
-  std::filesystem::create_directories(h.settings.privateFolder);
-  vpn_test::touchFile(h.logPath());  // a log from an earlier run says nothing about this one
+  // A log from an earlier run says nothing about this one.
+  h.os.fileStore.addFile(h.logPath(), "Options error: from an earlier run\n");
   h.os.launcher.setScript({.exitAfterMs = 0, .exitCode = 1});
   OpenVpnService& service = h.make();
   EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
@@ -436,7 +438,7 @@ TEST(OpenVpnServiceStart, AProfileWaitingForAPasswordFailsTheStart) {
   EXPECT_EQ(h.os.netConfig.routes(IpFamily::V4).size(), routesBefore);
   EXPECT_FALSE(h.recorder.hasLog("[vpn-tun] TUN: resolving adapter"));
   EXPECT_FALSE(h.os.tun.exists("Korvanta"));
-  EXPECT_FALSE(std::filesystem::exists(h.passwordPath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.passwordPath()));
   EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "disconnected"}));
 }
 
@@ -459,7 +461,7 @@ TEST(OpenVpnServiceInstall, RetriesAnUnlistedDeviceTwentyFiveTimesThenStops) {
   // The failure stopped everything at once.
   EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
   EXPECT_EQ(countOf(h.os.tun.calls(), "remove Korvanta"), 1u);
-  EXPECT_FALSE(std::filesystem::exists(h.profilePath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.profilePath()));
   EXPECT_EQ(h.recorder.statuses(), (std::vector<std::string>{"disconnected", "disconnected"}));
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,7 +113,7 @@ TEST(OpenVpnMonitor, ARefusedPasswordLeavesNoManagementConnection) {
   h.recorder.onLog = [&h](const std::string& line) {
     // What the management interface expects is no longer what the host will say.
     if (line.rfind("[openvpn] posix_spawn ok", 0) == 0)
-      test_support::writeFile(h.passwordPath(), "another\n");
+      h.os.fileStore.addFile(h.passwordPath(), "another\n");
   };
   OpenVpnService& service = h.make();
   ASSERT_TRUE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
@@ -269,10 +267,8 @@ TEST(OpenVpnOutput, ForwardsWholeLinesThenFollowsTheLogFile) {
                                               "[openvpn] unterminated"}));
 
   EXPECT_FALSE(h.recorder.hasLog("[openvpn] Initialization Sequence Completed"));
-  {
-    std::ofstream log(h.logPath(), std::ios::app);
-    log << "TUN/TAP device Korvanta opened\nInitialization Sequence Completed\n" << std::flush;
-  }
+  // OpenVPN creates its log file and writes to it.
+  h.os.fileStore.append(h.logPath(), "TUN/TAP device Korvanta opened\nInitialization Sequence Completed\n");
   ASSERT_TRUE(waitUntil([&] { return h.recorder.hasLog("[openvpn] Initialization Sequence Completed"); }));
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] TUN/TAP device Korvanta opened"));
   const auto statuses = h.recorder.statuses();

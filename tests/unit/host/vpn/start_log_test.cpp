@@ -6,25 +6,24 @@
 #include <string>
 
 #include "runner/platform/clock.h"
-#include "tests/unit/host/vpn/vpn_test_support.h"
+#include "runner/platform/fake/fake_file_store.h"
 
 namespace korvanta {
 namespace {
 
-using vpn_test::readFile;
-using vpn_test::TempFolder;
+const std::filesystem::path kFolder = "/in-memory/private";
 
 // "[--Oct 25 2026 11:14:09--] " (the day is space-padded by the compiler).
 const std::string kStepPrefix = R"(\[--[A-Z][a-z]{2} [ \d]\d \d{4} \d{2}:\d{2}:\d{2}--\] )";
 
 TEST(StartLogTest, StepBareAndCheckpointLinesEachEndWithOneLineFeed) {
-  TempFolder temp;
-  const std::filesystem::path folder = temp.path() / "private";
-  WriteStartStep(folder, "XrayService::Start invoked");  // creates the folder
-  AppendStartLog(folder, "[vpn] XrayService MonitorLoop entered");
-  Checkpoint(folder, TickMs(), 2);
+  FakeFileStore files;
+  WriteStartStep(files, kFolder, "XrayService::Start invoked");  // creates the folder
+  AppendStartLog(files, kFolder, "[vpn] XrayService MonitorLoop entered");
+  Checkpoint(files, kFolder, TickMs(), 2);
 
-  const std::string content = readFile(folder / kStartLogFileName);
+  EXPECT_TRUE(files.isPrivate(kFolder));
+  const std::string content = files.content(kFolder / kStartLogFileName).value_or("");
   const std::regex expected(kStepPrefix + R"(XrayService::Start invoked\n)"
                                           R"(\[vpn\] XrayService MonitorLoop entered\n)"
                                           R"(\[vpn\] ckpt stage=2 elapsed=\d+\n)");
@@ -33,12 +32,12 @@ TEST(StartLogTest, StepBareAndCheckpointLinesEachEndWithOneLineFeed) {
 }
 
 TEST(StartLogTest, LinesAreAppendedToEarlierRuns) {
-  TempFolder temp;
-  const std::filesystem::path folder = temp.path();
-  AppendStartLog(folder, "from an earlier run");
-  WriteStartStep(folder, "new step");
-  const std::string content = readFile(folder / kStartLogFileName);
-  EXPECT_TRUE(content.starts_with("from an earlier run\n")) << content;
+  FakeFileStore files;
+  files.addFile(kFolder / kStartLogFileName, "from an earlier run\n");
+  AppendStartLog(files, kFolder, "bare line");
+  WriteStartStep(files, kFolder, "new step");
+  const std::string content = files.content(kFolder / kStartLogFileName).value_or("");
+  EXPECT_TRUE(content.starts_with("from an earlier run\nbare line\n")) << content;
   EXPECT_TRUE(content.ends_with("--] new step\n")) << content;
 }
 
@@ -49,16 +48,17 @@ TEST(StartLogTest, CheckpointLineCountsWholeSeconds) {
 }
 
 TEST(StartLogTest, AnUnwritableLogIsSkippedSilently) {
-  TempFolder temp;
-  // A folder where the file should be: every open fails, also for root.
-  std::filesystem::create_directories(temp.path() / kStartLogFileName);
-  WriteStartStep(temp.path(), "step");
-  AppendStartLog(temp.path(), "bare");
-  Checkpoint(temp.path(), TickMs(), 1);
-  EXPECT_TRUE(std::filesystem::is_directory(temp.path() / kStartLogFileName));
+  FakeFileStore files;
+  // A folder where the file should be: every append fails.
+  files.addFolder(kFolder / kStartLogFileName);
+  WriteStartStep(files, kFolder, "step");
+  AppendStartLog(files, kFolder, "bare");
+  Checkpoint(files, kFolder, TickMs(), 1);
+  EXPECT_TRUE(files.hasFolder(kFolder / kStartLogFileName));
+  EXPECT_TRUE(files.fileNames().empty());
   // AppendStartLog does not create a missing folder.
-  AppendStartLog(temp.path() / "missing", "bare");
-  EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
+  AppendStartLog(files, "/in-memory/missing", "bare");
+  EXPECT_FALSE(files.exists("/in-memory/missing"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/platform/fake/fake_file_store.h"
+
 namespace korvanta {
 namespace {
 
@@ -41,8 +43,9 @@ struct RegistryFixture {
   std::vector<std::string> journal;
   JournalBackend* xray = new JournalBackend("xray", journal);
   JournalBackend* openvpn = new JournalBackend("openvpn", journal);
+  FakeFileStore files;
   VpnBackendRegistry registry{std::unique_ptr<IVpnBackend>(xray),
-                              std::unique_ptr<IVpnBackend>(openvpn), CoreLocations{}};
+                              std::unique_ptr<IVpnBackend>(openvpn), CoreLocations{}, files};
 };
 
 TEST(VpnBackendRegistryTest, OnlyTheExactWordOpenvpnSelectsOpenVpn) {

@@ -20,10 +20,9 @@
 namespace korvanta {
 namespace {
 
-using vpn_test::FakeOs;
+using vpn_test::InMemoryOs;
+using vpn_test::kInMemoryRoot;
 using vpn_test::kNever;
-using vpn_test::TempFolder;
-using vpn_test::touchFile;
 using vpn_test::waitUntil;
 
 EncodableValue map(EncodableMap entries) { return EncodableValue(std::move(entries)); }
@@ -39,18 +38,18 @@ EncodableMap startOptions() {
 class VpnHostTest : public ::testing::Test {
  protected:
   VpnHostTest() {
-    settings.xrayCoreFolder = temp.path() / "xray-core";
-    settings.openVpnCoreFolder = temp.path() / "openvpn-core";
-    settings.tunDevice = temp.path() / "net-tun";
-    settings.privateFolder = temp.path() / "private";
+    settings.xrayCoreFolder = kInMemoryRoot / "xray-core";
+    settings.openVpnCoreFolder = kInMemoryRoot / "openvpn-core";
+    settings.tunDevice = kInMemoryRoot / "net-tun";
+    settings.privateFolder = kInMemoryRoot / "private";
     settings.probeHost = "probe.example";
     settings.xrayTimings = vpn_test::fastTimings();
     // Quiet health checks unless a test lets probes succeed.
     settings.xrayTimings.fastProbePeriodMs = kNever;
     settings.xrayTimings.healthPeriodMs = kNever;
     os.nameResolver.setDefault(false);
-    touchFile(settings.xrayCoreFolder / "xray");
-    touchFile(settings.tunDevice);
+    os.fileStore.addFile(settings.xrayCoreFolder / "xray", "core");
+    os.fileStore.addFile(settings.tunDevice);
   }
 
   ~VpnHostTest() override {
@@ -101,8 +100,7 @@ class VpnHostTest : public ::testing::Test {
     return pattern;
   }
 
-  TempFolder temp;
-  FakeOs os;
+  InMemoryOs os;
   VpnHostSettings settings;
   korvanta::testing::ChannelFixture f;
   MethodChannel methods{f.app(), VpnHost::kMethodChannel};
@@ -121,7 +119,7 @@ struct Step {
 
 struct DispatchCase {
   const char* name;
-  std::function<void(VpnHostSettings&)> configure;
+  std::function<void(VpnHostSettings&, FakeFileStore&)> configure;
   std::vector<Step> steps;
 };
 
@@ -140,8 +138,8 @@ const char* kOpenVpnMissing =
 const char* kMissingConfig = "Missing config (neither startVpn nor prepareConfig supplied one)";
 
 std::vector<DispatchCase> dispatchCases() {
-  auto none = [](VpnHostSettings&) {};
-  auto ownDevice = [](VpnHostSettings& settings) { settings.ownDeviceName = "korvanta"; };
+  auto none = [](VpnHostSettings&, FakeFileStore&) {};
+  auto ownDevice = [](VpnHostSettings& settings, FakeFileStore&) { settings.ownDeviceName = "korvanta"; };
   auto withDevice = [](const char* name) {
     EncodableMap options = startOptions();
     options["adapterName"] = std::string(name);
@@ -163,11 +161,11 @@ std::vector<DispatchCase> dispatchCases() {
        none,
        {{"checkCore", map({{"family", "xray"}}), ok(true)}, {"getStatus", {}, ok("started")}}},
       {"CheckCoreXrayFolderNotSet",
-       [](VpnHostSettings& s) { s.xrayCoreFolder.clear(); },
+       [](VpnHostSettings& s, FakeFileStore&) { s.xrayCoreFolder.clear(); },
        {{"checkCore", map({{"family", "xray"}}),
          err("CORE_MISSING", "xray exe dir not registered")}}},
       {"CheckCoreXrayMissing",
-       [](VpnHostSettings& s) { s.xrayCoreFolder = s.xrayCoreFolder / "elsewhere"; },
+       [](VpnHostSettings& s, FakeFileStore&) { s.xrayCoreFolder = s.xrayCoreFolder / "elsewhere"; },
        {{"checkCore", map({{"family", "xray"}}),
          err("CORE_MISSING", "xray not found next to the app — run scripts/fetch_xray.sh")}}},
       {"CheckCoreOpenVpnSelectsItEvenWhenFailing",
@@ -177,13 +175,13 @@ std::vector<DispatchCase> dispatchCases() {
         {"checkCore", map({}), err("CORE_MISSING", kOpenVpnMissing)},
         {"checkCore", "openvpn?", err("CORE_MISSING", kOpenVpnMissing)}}},
       {"CheckCoreOpenVpnFolderNotSet",
-       [](VpnHostSettings& s) { s.openVpnCoreFolder.clear(); },
+       [](VpnHostSettings& s, FakeFileStore&) { s.openVpnCoreFolder.clear(); },
        {{"checkCore", map({{"family", "openvpn"}}),
          err("CORE_MISSING", "openvpn exe dir not configured")}}},
       {"CheckCoreOpenVpnWithoutTunDriver",
-       [](VpnHostSettings& s) {
-         touchFile(s.openVpnCoreFolder / "openvpn");
-         std::filesystem::remove(s.tunDevice);
+       [](VpnHostSettings& s, FakeFileStore& files) {
+         files.addFile(s.openVpnCoreFolder / "openvpn", "core");
+         files.remove(s.tunDevice);
        },
        {{"checkCore", map({{"family", "openvpn"}}),
          err("CORE_MISSING",
@@ -195,7 +193,9 @@ std::vector<DispatchCase> dispatchCases() {
              "the virtual network driver; OpenVPN cannot "
              "create an adapter without it")}}},
       {"CheckCoreOpenVpnPresent",
-       [](VpnHostSettings& s) { touchFile(s.openVpnCoreFolder / "openvpn"); },
+       [](VpnHostSettings& s, FakeFileStore& files) {
+         files.addFile(s.openVpnCoreFolder / "openvpn", "core");
+       },
        {{"checkCore", map({{"family", "openvpn"}}), ok(true)}}},
       {"SelectBackendNeedsAFamily",
        none,
@@ -258,7 +258,7 @@ class VpnHostDispatchTest : public VpnHostTest,
 
 TEST_P(VpnHostDispatchTest, AnswersEveryStepAsExpected) {
   const DispatchCase& c = GetParam();
-  c.configure(settings);
+  c.configure(settings, os.fileStore);
   makeHost();
   for (const Step& step : c.steps) {
     SCOPED_TRACE(step.method);
@@ -285,7 +285,7 @@ TEST_F(VpnHostTest, StartUsesThePreparedConfigAndReportsTraffic) {
   ASSERT_EQ(
       call("startVpn", map({{"config", ""}, {"serverId", "n1"}, {"options", startOptions()}})),
       ok("started"));
-  EXPECT_EQ(vpn_test::readFile(settings.privateFolder / "xray_config.json"), "{\"prepared\":true}");
+  EXPECT_EQ(os.fileStore.content(settings.privateFolder / "xray_config.json"), "{\"prepared\":true}");
 
   std::optional<EncodableMap> traffic;
   ASSERT_TRUE(waitUntil([&] {
@@ -444,7 +444,7 @@ TEST_F(VpnHostTest, AHostThatDoesNotServeTheProxyLeavesItsSettingsAlone) {
   EXPECT_EQ(os.proxySettings.current, before);
   EXPECT_TRUE(os.proxySettings.restoredSnapshots.empty());
   EXPECT_EQ(os.proxySettings.applyCalls, 1);  // the first host's
-  EXPECT_TRUE(std::filesystem::exists(settings.privateFolder / VpnHost::kProxyBackupFileName));
+  EXPECT_TRUE(os.fileStore.exists(settings.privateFolder / VpnHost::kProxyBackupFileName));
 }
 
 TEST_F(VpnHostTest, DetectOutboundInterfaceNamesThePhysicalLink) {

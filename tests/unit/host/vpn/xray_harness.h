@@ -1,7 +1,7 @@
 #pragma once
 
-// An XrayService on the in-memory OS layer, with its folders in a fresh temporary folder,
-// the core file in place, shrunk timings and every callback recorded.
+// An XrayService on the in-memory OS layer, the core file in place, shrunk timings and
+// every callback recorded.
 
 #include <memory>
 
@@ -12,15 +12,14 @@
 namespace korvanta::vpn_test {
 
 struct XrayHarness {
-  TempFolder temp;
-  FakeOs os;
+  InMemoryOs os;
   XrayServiceSettings settings;
   CallbackRecorder recorder;
   std::unique_ptr<XrayService> service;
 
   XrayHarness() {
-    settings.coreFolder = temp.path() / "core";
-    settings.privateFolder = temp.path() / "private";
+    settings.coreFolder = kInMemoryRoot / "core";
+    settings.privateFolder = kInMemoryRoot / "private";
     settings.probeHost = "probe.example";
     settings.timings = fastTimings();
     // Health probes stay quiet unless a test scripts them: the first one fails and the
@@ -28,7 +27,7 @@ struct XrayHarness {
     settings.timings.fastProbePeriodMs = kNever;
     settings.timings.healthPeriodMs = kNever;
     os.nameResolver.setDefault(false);
-    touchFile(settings.coreFolder / "xray");
+    os.fileStore.addFile(corePath(), "core");
   }
 
   XrayService& make() {
@@ -65,6 +64,11 @@ struct XrayHarness {
   std::filesystem::path corePath() const { return settings.coreFolder / "xray"; }
   std::filesystem::path configPath() const { return settings.privateFolder / "xray_config.json"; }
   std::filesystem::path logPath() const { return settings.privateFolder / "xray.log"; }
+  std::filesystem::path startLogPath() const { return settings.privateFolder / "vpn_start.log"; }
+  // What the service wrote there; "" for a file it never made.
+  std::string text(const std::filesystem::path& file) const {
+    return os.fileStore.content(file).value_or(std::string());
+  }
 };
 
 }  // namespace korvanta::vpn_test

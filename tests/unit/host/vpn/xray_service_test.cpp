@@ -3,7 +3,6 @@
 #include "runner/vpn/xray_service.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <functional>
@@ -15,7 +14,6 @@
 namespace korvanta {
 namespace {
 
-using vpn_test::readFile;
 using vpn_test::XrayHarness;
 using Statuses = std::vector<std::string>;
 
@@ -43,10 +41,9 @@ TEST(XrayServiceStartTest, RunsTheCoreAndConfiguresItsDeviceUntilStop) {
   EXPECT_EQ(specs[0].workingDirectory, h.settings.coreFolder.string());
 
   // The configuration is written as received, readable by its owner only.
-  EXPECT_EQ(readFile(h.configPath()), kConfig);
-  struct stat info {};
-  ASSERT_EQ(::stat(h.configPath().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(h.text(h.configPath()), kConfig);
+  EXPECT_TRUE(h.os.fileStore.isPrivate(h.configPath()));
+  EXPECT_TRUE(h.os.fileStore.isPrivate(h.settings.privateFolder));
 
   EXPECT_TRUE(hasDefaultRouteOn(h.os.netConfig, device));
   EXPECT_EQ(h.os.netConfig.linkDns(device), (std::vector<std::string>{"1.1.1.1", "8.8.8.8"}));
@@ -63,13 +60,33 @@ TEST(XrayServiceStartTest, RunsTheCoreAndConfiguresItsDeviceUntilStop) {
   EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "connecting", "disconnected"}));
   EXPECT_EQ(child->terminateCount(), 1);
   EXPECT_TRUE(child->outputClosed());
-  EXPECT_FALSE(std::filesystem::exists(h.configPath()));
-  EXPECT_TRUE(std::filesystem::exists(h.logPath()));
+  EXPECT_FALSE(h.os.fileStore.exists(h.configPath()));
+  EXPECT_TRUE(h.os.fileStore.exists(h.logPath()));
   // Stop undoes the tunnel configuration, including the DNS switch, which is not tied
   // to the device on every system.
   EXPECT_EQ(h.os.netConfig.linkDns(device), std::nullopt);
   EXPECT_FALSE(hasDefaultRouteOn(h.os.netConfig, device));
   for (const auto& state : h.recorder.states()) EXPECT_EQ(state.error, "");
+}
+
+// The core reads its configuration as it starts: it must be complete, and never readable
+// by anyone else, by then.
+TEST(XrayServiceStartTest, TheConfigurationIsWrittenPrivatelyBeforeTheCoreStarts) {
+  XrayHarness h;
+  h.addDevice();
+  std::optional<std::string> seenByCore;
+  bool privateForCore = false;
+  h.os.launcher.onSpawn([&h, &seenByCore, &privateForCore](const ProcessSpec& spec) {
+    if (FakeProcessLauncher::isStatsQuery(spec)) return;
+    seenByCore = h.os.fileStore.content(h.configPath());
+    privateForCore = h.os.fileStore.isPrivate(h.configPath());
+  });
+  XrayService& service = h.make();
+
+  ASSERT_TRUE(service.Start(kConfig, XrayHarness::options())) << service.LastError();
+  EXPECT_EQ(seenByCore, kConfig);
+  EXPECT_TRUE(privateForCore);
+  service.Stop();
 }
 
 TEST(XrayServiceStartTest, StartingTwiceStopsTheFirstRunFirst) {
@@ -110,7 +127,7 @@ TEST(XrayServiceStartTest, FailuresBeforeTheCoreRunsLeaveOnlyTheFirstStopsEvent)
          return std::string("xray exe dir not registered (call RegisterVpnChannels first)");
        },
        0},
-      {"core missing", [](XrayHarness& h) { std::filesystem::remove(h.corePath()); },
+      {"core missing", [](XrayHarness& h) { h.os.fileStore.remove(h.corePath()); },
        [](const XrayHarness& h) {
          return "xray not found next to the app (" + h.corePath().string() +
                 ") — run scripts/fetch_xray.sh";
@@ -122,10 +139,18 @@ TEST(XrayServiceStartTest, FailuresBeforeTheCoreRunsLeaveOnlyTheFirstStopsEvent)
          return "posix_spawn failed for " + h.corePath().string() + " (err 13)";
        },
        1},
-      {"configuration not writable",
+      {"private folder in the way",
        [](XrayHarness& h) {
          // A file where the private folder should be.
-         vpn_test::touchFile(h.settings.privateFolder);
+         h.os.fileStore.addFile(h.settings.privateFolder);
+       },
+       [](const XrayHarness& h) {
+         return "cannot write xray config to " + h.configPath().string();
+       },
+       0},
+      {"configuration not writable",
+       [](XrayHarness& h) {
+         h.os.fileStore.failWrites(h.configPath(), SysStatus::fromErrno(ENOSPC));
        },
        [](const XrayHarness& h) {
          return "cannot write xray config to " + h.configPath().string();
@@ -158,11 +183,11 @@ TEST(XrayServiceStartTest, ACoreThatExitsDuringTheWaitFailsAndStartsNoWorker) {
   EXPECT_EQ(service.LastError(),
             "xray exited immediately (code 23) — config rejected or tun failed; see xray log");
   // What the core said is where the message points.
-  EXPECT_EQ(readFile(h.logPath()), "Failed to start: tun: operation not permitted\n");
+  EXPECT_EQ(h.text(h.logPath()), "Failed to start: tun: operation not permitted\n");
   EXPECT_TRUE(h.recorder.hasLog("Failed to start: tun: operation not permitted"));
   EXPECT_EQ(service.LogPath(), h.logPath().string());
   // Left for the next start to overwrite.
-  EXPECT_TRUE(std::filesystem::exists(h.configPath()));
+  EXPECT_TRUE(h.os.fileStore.exists(h.configPath()));
 
   service.Stop();  // would join workers if there were any
   EXPECT_FALSE(h.recorder.hasLog("MonitorLoop entered"));
@@ -250,7 +275,7 @@ TEST(XrayServiceSetupTunnelTest, RetriesOnlyADeviceThatIsNotFoundYet) {
                                   "; calling Stop() and returning false"));
     // The failed start stops the core and reports a second "disconnected".
     EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
-    EXPECT_FALSE(std::filesystem::exists(h.configPath()));
+    EXPECT_FALSE(h.os.fileStore.exists(h.configPath()));
     EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "disconnected"}));
   }
 }
@@ -284,8 +309,8 @@ TEST(XrayServiceSetupTunnelTest, IncompleteOptionsAreRefused) {
 TEST(XrayServiceStartTest, AnUnwritableStartLogDoesNotFailTheStart) {
   XrayHarness h;
   h.addDevice();
-  // A folder where the start log should be: every open fails, also for root.
-  std::filesystem::create_directories(h.settings.privateFolder / "vpn_start.log");
+  // A folder where the start log should be: every append fails.
+  h.os.fileStore.addFolder(h.startLogPath());
   XrayService& service = h.make();
 
   EXPECT_TRUE(service.Start(kConfig, XrayHarness::options())) << service.LastError();
@@ -300,7 +325,7 @@ TEST(XrayServiceStartTest, StartStepsAreWrittenToTheStartLog) {
   XrayService& service = h.make();
   ASSERT_TRUE(service.Start(kConfig, XrayHarness::options()));
   service.Stop();
-  const std::string log = readFile(h.settings.privateFolder / "vpn_start.log");
+  const std::string log = h.text(h.startLogPath());
   for (const std::string& step : std::vector<std::string>{
            "--] XrayService::Start invoked\n", "--] config path: " + h.configPath().string() + "\n",
            "--] xray path: " + h.corePath().string() + "\n",

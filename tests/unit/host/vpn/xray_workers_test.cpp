@@ -14,7 +14,6 @@
 namespace korvanta {
 namespace {
 
-using vpn_test::readFile;
 using vpn_test::waitUntil;
 using vpn_test::XrayHarness;
 
@@ -200,7 +199,7 @@ TEST(XrayMonitorTest, HeartbeatsNameThePidAndGoToTheStartLog) {
   std::size_t matching = 0;
   for (const std::string& line : h.recorder.logs()) matching += std::regex_match(line, heartbeat);
   EXPECT_GE(matching, 2u);
-  const std::string startLog = readFile(h.settings.privateFolder / "vpn_start.log");
+  const std::string startLog = h.text(h.startLogPath());
   EXPECT_NE(startLog.find("MonitorLoop heartbeat #1 "), std::string::npos);
   EXPECT_NE(startLog.find("[vpn] ckpt stage=2 elapsed="), std::string::npos);
   EXPECT_TRUE(h.recorder.hasLog("[vpn] XrayService MonitorLoop exiting"));
@@ -211,9 +210,8 @@ TEST(XrayMonitorTest, WithoutALogCallbackTheStartLogGetsOnlyCheckpoints) {
   h.addDevice();
   XrayService service(h.os, h.settings);  // no callbacks installed
   ASSERT_TRUE(service.Start(kConfig, XrayHarness::options()));
-  const std::filesystem::path startLog = h.settings.privateFolder / "vpn_start.log";
   ASSERT_TRUE(waitUntil([&] {
-    const std::string log = readFile(startLog);
+    const std::string log = h.text(h.startLogPath());
     std::size_t count = 0;
     for (std::size_t at = log.find("ckpt stage=1"); at != std::string::npos;
          at = log.find("ckpt stage=1", at + 1)) {
@@ -222,7 +220,7 @@ TEST(XrayMonitorTest, WithoutALogCallbackTheStartLogGetsOnlyCheckpoints) {
     return count >= 6;
   }));
   service.Stop();
-  const std::string log = readFile(startLog);
+  const std::string log = h.text(h.startLogPath());
   EXPECT_EQ(log.find("heartbeat"), std::string::npos);
   EXPECT_EQ(log.find("ckpt stage=2"), std::string::npos);
 }
@@ -288,8 +286,8 @@ TEST(XrayLogLoopTest, CoreOutputGoesToTheLogFileAndAsLinesToTheCallback) {
   EXPECT_EQ(h.recorder.countLogs("Xray 1.8.0 started"), 1u);
   EXPECT_EQ(h.recorder.countLogs("from-tail"), 1u);
   EXPECT_EQ(h.recorder.countLogs(access), 1u);  // the repeat within its bucket is held back
-  EXPECT_EQ(readFile(h.logPath()), "Xray 1.8.0 started\r\nfrom-tail\n" + access + "\n" + access +
-                                       "\nlast words without a line feed");
+  EXPECT_EQ(h.text(h.logPath()), "Xray 1.8.0 started\r\nfrom-tail\n" + access + "\n" + access +
+                                    "\nlast words without a line feed");
 }
 
 }  // namespace
