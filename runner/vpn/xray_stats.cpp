@@ -4,13 +4,13 @@
 #include <limits>
 #include <string>
 
-#include "app/core/json.h"
+#include <nlohmann/json.hpp>
 
 namespace korvanta {
 
 namespace {
 
-using Json = app::Json;
+using Json = nlohmann::ordered_json;
 
 constexpr std::string_view kInboundPrefix = "inbound>>>";
 constexpr std::string_view kTrafficPart = ">>>traffic>>>";
