@@ -8,7 +8,7 @@
 #include <QQuickWindow>
 #include <cstdio>
 
-#include "app/core/app_theme.h"
+#include "app/ui/app_theme.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -3,7 +3,7 @@
 // payloads.
 #include <string_view>
 
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/protocols/protocol_parser.h"
 #include "bench/ratio_report.h"
 #include "bench/subscription_fixture.h"
 

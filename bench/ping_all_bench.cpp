@@ -25,9 +25,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/data/datasources/local_storage.h"
-#include "app/data/repositories/latency_probe.h"
-#include "app/data/repositories/server_list_notifier.h"
+#include "app/base/storage/local_storage.h"
+#include "app/state/latency_probe.h"
+#include "app/state/server_list_notifier.h"
 
 namespace {
 

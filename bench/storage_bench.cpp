@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/data/datasources/local_storage.h"
-#include "app/data/datasources/preferences_store.h"
+#include "app/base/core/json.h"
+#include "app/base/storage/local_storage.h"
+#include "app/base/storage/preferences_store.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the whole body Base64-wrapped as operators serve it.
 #include <string>
 
-#include "app/core/json.h"
-#include "app/vpn/protocols/link_encoding.h"
+#include "app/base/core/json.h"
+#include "app/base/protocols/link_encoding.h"
 
 namespace korvanta::bench {
 

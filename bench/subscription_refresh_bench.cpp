@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data/datasources/local_storage.h"
-#include "app/data/datasources/subscription_data_source.h"
-#include "app/data/repositories/vpn_repository.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/protocols/protocol_parser.h"
+#include "app/base/storage/local_storage.h"
+#include "app/sources/subscription_data_source.h"
+#include "app/state/vpn_repository.h"
 #include "bench/ratio_report.h"
 #include "bench/subscription_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/app_exception.h"
-#include "app/core/format_utils.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_list_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/core/format_utils.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/headless_app.h"

@@ -3,10 +3,10 @@
 // it to OpenVPN.
 #include <iostream>
 
-#include "app/data/models/app_settings.h"
-#include "app/vpn/connect_plan.h"
-#include "app/vpn/openvpn_profile.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/models/app_settings.h"
+#include "app/base/protocols/protocol_parser.h"
+#include "app/base/vpn/connect_plan.h"
+#include "app/base/vpn/openvpn_profile.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "runner/vpn/openvpn_profile_prepare.h"

@@ -9,13 +9,13 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "app/core/format_utils.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
+#include "app/base/core/format_utils.h"
+#include "app/base/vpn/state_line.h"
 #include "app/services/connect_orchestrator.h"
-#include "app/vpn/state_line.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app/vpn/vpn_manager.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"

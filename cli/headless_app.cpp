@@ -6,12 +6,12 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "app/core/app_startup.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/datasources/local_storage.h"
+#include "app/base/storage/local_storage.h"
+#include "app/composition/app_startup.h"
+#include "app/composition/platform_host_resolver.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
 #include "app/vpn/channel_call.h"
-#include "app/vpn/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
 #include "runner/helper/vpn_service_link.h"
 #include "runner/platform/os_services.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/provider_container.h"
+#include "app/composition/provider_container.h"
 #include "channel/in_process_messenger.h"
 
 namespace korvanta {

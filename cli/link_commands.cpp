@@ -1,8 +1,8 @@
 // `parse` and `uri`: what the share-link parser reads from a subscription body.
 #include <iostream>
 
-#include "app/core/json.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/core/json.h"
+#include "app/base/protocols/protocol_parser.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 

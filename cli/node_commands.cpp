@@ -4,13 +4,13 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/app_exception.h"
-#include "app/core/date_time.h"
-#include "app/core/format_utils.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_grouping.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/subscription_list_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/core/date_time.h"
+#include "app/base/core/format_utils.h"
+#include "app/base/nodes/server_grouping.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/subscription_list_notifier.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/headless_app.h"

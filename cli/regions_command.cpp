@@ -2,9 +2,9 @@
 // continent and then by country (or city) group.
 #include <iostream>
 
-#include "app/data/models/server_node.h"
-#include "app/data/repositories/server_grouping.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/models/server_node.h"
+#include "app/base/nodes/server_grouping.h"
+#include "app/base/protocols/protocol_parser.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 

@@ -2,13 +2,13 @@
 
 #include <QDebug>
 
-#include "app/core/app_exception.h"
-#include "app/vpn/connect_plan.h"
-#include "app/vpn/credential_mask.h"
-#include "app/vpn/openvpn_profile.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/vpn/connect_plan.h"
+#include "app/base/vpn/credential_mask.h"
+#include "app/base/vpn/openvpn_profile.h"
+#include "app/base/vpn/tunnel_spec.h"
+#include "app/base/vpn/xray_config.h"
 #include "app/vpn/vpn_manager.h"
-#include "app/vpn/tunnel_spec.h"
-#include "app/vpn/xray_config.h"
 
 namespace korvanta::app {
 namespace {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "app/data/models/app_settings.h"
-#include "app/data/models/server_node.h"
-#include "app/data/models/user_profile.h"
+#include "app/base/models/app_settings.h"
+#include "app/base/models/server_node.h"
+#include "app/base/models/user_profile.h"
 
 namespace korvanta::app {
 

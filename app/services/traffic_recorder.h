@@ -4,9 +4,9 @@
 #include <QObject>
 #include <optional>
 
-#include "app/data/repositories/traffic_accounting.h"
-#include "app/data/repositories/traffic_notifiers.h"
-#include "app/vpn/vpn_state.h"
+#include "app/base/models/traffic_accounting.h"
+#include "app/base/vpn/vpn_state.h"
+#include "app/state/traffic_notifiers.h"
 
 namespace korvanta::app {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/vpn/vpn_state.h"
+#include "app/base/vpn/vpn_state.h"
 #include "channel/binary_messenger.h"
 #include "channel/method_channel.h"
 

@@ -1,6 +1,6 @@
 #include "app/vpn/channel_call.h"
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 
 namespace korvanta::app {
 

@@ -5,12 +5,11 @@
 #include <QUuid>
 #include <stdexcept>
 
-#include "app/core/app_exception.h"
-#include "app/services/diag_log.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/vpn/channel_values.h"
+#include "app/base/vpn/credential_mask.h"
 #include "app/vpn/channel_call.h"
-#include "app/vpn/channel_values.h"
 #include "app/vpn/connect_slots.h"
-#include "app/vpn/credential_mask.h"
 
 namespace korvanta::app {
 
@@ -66,11 +65,6 @@ class OwnSequence {
  private:
   int& running_;
 };
-
-QCoro::Task<void> runDiagnostics(std::shared_ptr<DiagLog> diag, std::string node,
-                                 std::string outcome, std::optional<std::string> family) {
-  co_await diag->runAfterConnect(std::move(node), std::move(outcome), std::move(family));
-}
 
 }  // namespace
 
@@ -481,14 +475,7 @@ QCoro::Task<void> VpnManager::disconnect() {
 void VpnManager::startDiagnostics(const std::string& outcome,
                                   const std::optional<std::string>& family) {
   const std::string node = state_.serverName().value_or("");
-  if (settings_.diagnostics) {
-    settings_.diagnostics(node, outcome, family);
-    return;
-  }
-  DiagLogSettings diag;
-  diag.probeHost = settings_.probe.host;
-  diag.probeUrl = settings_.probe.url;
-  runDiagnostics(std::make_shared<DiagLog>(std::move(diag)), node, outcome, family);
+  if (settings_.diagnostics) settings_.diagnostics(node, outcome, family);
 }
 
 // ---- traffic -------------------------------------------------------------------------------

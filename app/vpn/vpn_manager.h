@@ -30,15 +30,15 @@
 #include <optional>
 #include <string>
 
-#include "app/core/json.h"
-#include "app/services/outbound_interface.h"
-#include "app/services/system_proxy.h"
+#include "app/base/core/json.h"
+#include "app/base/vpn/run_log.h"
+#include "app/base/vpn/vpn_event.h"
+#include "app/base/vpn/vpn_protocol.h"
+#include "app/base/vpn/vpn_state.h"
 #include "app/vpn/connect_slots.h"
-#include "app/vpn/run_log.h"
+#include "app/vpn/interface_probe.h"
+#include "app/vpn/proxy_switch.h"
 #include "app/vpn/tunnel_probe.h"
-#include "app/vpn/vpn_event.h"
-#include "app/vpn/vpn_protocol.h"
-#include "app/vpn/vpn_state.h"
 #include "channel/binary_messenger.h"
 #include "channel/event_channel.h"
 #include "channel/method_channel.h"
@@ -59,7 +59,8 @@ struct VpnManagerSettings {
   std::chrono::milliseconds probePeriod{5000};
   TunnelProbeSettings probe;
   std::size_t runLogCapacity = RunLog::kDefaultCapacity;
-  // Empty: a DiagLog report in the private folder, naming the probe host and URL.
+  // Run after every connect attempt; empty: none. The composition root gives a DiagLog
+  // report in the private folder.
   DiagnosticsStarter diagnostics;
   // The name of the node with this id, for a connection the manager did not start; empty
   // or none: the connection shows no node name.
@@ -96,7 +97,7 @@ class VpnManager : public QObject {
   const VpnState& state() const { return state_; }
   const RunLog& runLog() const { return runLog_; }
   bool systemProxyOn() const { return systemProxyOn_; }
-  OutboundInterface& outboundInterface() { return outboundInterface_; }
+  InterfaceProbe& outboundInterface() { return outboundInterface_; }
 
   // Connects with an Xray configuration or an OpenVPN profile (`config`) and the tunnel
   // options map. `protocol` defaults to vless; `family` to openvpn for the openvpn
@@ -171,8 +172,8 @@ class VpnManager : public QObject {
   korvanta::MethodChannel methods_;
   korvanta::EventChannel events_;
   VpnManagerSettings settings_;
-  SystemProxy systemProxy_;
-  OutboundInterface outboundInterface_;
+  ProxySwitcher systemProxy_;
+  InterfaceProbe outboundInterface_;
   VpnState state_;
   RunLog runLog_;
   bool subscribed_ = false;

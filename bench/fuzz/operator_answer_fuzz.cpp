@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/core/app_exception.h"
-#include "app/data/datasources/api_answers.h"
-#include "app/data/datasources/api_http_error.h"
-#include "app/data/models/auth_session.h"
-#include "app/data/models/daily_prize.h"
-#include "app/data/models/inbox_message.h"
-#include "app/data/models/referral.h"
-#include "app/data/models/user_profile.h"
+#include "app/base/api/api_answers.h"
+#include "app/base/api/api_http_error.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/models/auth_session.h"
+#include "app/base/models/daily_prize.h"
+#include "app/base/models/inbox_message.h"
+#include "app/base/models/referral.h"
+#include "app/base/models/user_profile.h"
 
 namespace {
 

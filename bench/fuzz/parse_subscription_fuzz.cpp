@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/protocols/protocol_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using korvanta::app::ProtocolParser;

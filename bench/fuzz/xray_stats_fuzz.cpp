@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/json.h"
+#include "app/base/core/json.h"
 #include "runner/vpn/xray_stats.h"
 
 namespace {

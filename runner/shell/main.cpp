@@ -11,9 +11,9 @@
 #include <QCoroTask>
 #include <iostream>
 
-#include "app/core/app_startup.h"
-#include "app/core/provider_container.h"
-#include "app/data/datasources/local_storage.h"
+#include "app/base/storage/local_storage.h"
+#include "app/composition/app_startup.h"
+#include "app/composition/provider_container.h"
 #include "app/vpn/qt_task_runner.h"
 #include "app_context.h"
 #include "channel/in_process_messenger.h"

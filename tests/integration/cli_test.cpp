@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/json.h"
-#include "app/vpn/protocols/link_encoding.h"
+#include "app/base/core/json.h"
+#include "app/base/protocols/link_encoding.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xray_rules/xray_config_rules.h"

@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "app/core/date_time.h"
-#include "app/core/json.h"
-#include "app/vpn/protocols/link_encoding.h"
+#include "app/base/core/date_time.h"
+#include "app/base/core/json.h"
+#include "app/base/protocols/link_encoding.h"
 #include "tests/integration/support/operator_peer.h"
 #include "tests/support/temp_dir.h"
 

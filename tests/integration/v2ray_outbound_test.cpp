@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/core/json.h"
+#include "app/base/protocols/protocol_parser.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/integration/support/free_port.h"
 #include "tests/integration/support/local_http_server.h"
-#include "tests/support/temp_dir.h"
 #include "tests/integration/support/test_ca.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta::app {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/data/repositories/selected_server.h"
-#include "app/vpn/protocols/link_encoding.h"
+#include "app/base/protocols/link_encoding.h"
+#include "app/state/selected_server.h"
 #include "tests/netns/support/hosted_app.h"
 #include "tests/netns/support/openvpn_server.h"
 

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <thread>
 
-#include "app/vpn/protocols/link_encoding.h"
+#include "app/base/protocols/link_encoding.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/netns/support/dev_operator.h"
 #include "tests/netns/support/host_sandbox.h"

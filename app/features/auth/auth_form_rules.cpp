@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 
 namespace korvanta::app {
 

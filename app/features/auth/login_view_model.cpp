@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
 #include "app_context.h"
 #include "auth_form_rules.h"
 

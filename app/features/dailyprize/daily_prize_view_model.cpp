@@ -7,10 +7,10 @@
 #include <cmath>
 #include <exception>
 
-#include "app/core/app_exception.h"
-#include "app/core/provider_container.h"
-#include "app/data/repositories/daily_prize_notifier.h"
-#include "app/data/repositories/daily_prize_rolling_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/composition/provider_container.h"
+#include "app/state/daily_prize_notifier.h"
+#include "app/state/daily_prize_rolling_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-#include "app/data/models/daily_prize.h"
+#include "app/base/models/daily_prize.h"
 
 namespace korvanta::app {
 

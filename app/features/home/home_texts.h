@@ -5,9 +5,9 @@
 #include <QString>
 #include <optional>
 
-#include "app/core/date_time.h"
-#include "app/data/models/user_profile.h"
-#include "app/vpn/vpn_state.h"
+#include "app/base/core/date_time.h"
+#include "app/base/models/user_profile.h"
+#include "app/base/vpn/vpn_state.h"
 
 namespace korvanta::app::home {
 

@@ -2,11 +2,11 @@
 
 #include <QPointer>
 
-#include "app/core/format_utils.h"
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/selected_server.h"
+#include "app/base/core/format_utils.h"
+#include "app/composition/provider_container.h"
 #include "app/services/connect_orchestrator.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/selected_server.h"
 #include "app_context.h"
 
 namespace korvanta::app {

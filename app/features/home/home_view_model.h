@@ -8,8 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-#include "app/data/models/user_profile.h"
-#include "app/vpn/vpn_state.h"
+#include "app/base/models/user_profile.h"
+#include "app/base/vpn/vpn_state.h"
 #include "home_texts.h"
 
 namespace korvanta::app {

@@ -1,6 +1,6 @@
 #include "logs_view_model.h"
 
-#include "app/core/provider_container.h"
+#include "app/composition/provider_container.h"
 #include "app_context.h"
 
 namespace korvanta::app {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

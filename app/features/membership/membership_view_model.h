@@ -10,7 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-#include "app/data/models/user_profile.h"
+#include "app/base/models/user_profile.h"
 
 namespace korvanta::app {
 

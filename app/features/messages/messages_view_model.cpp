@@ -5,9 +5,9 @@
 #include <QtDebug>
 #include <exception>
 
-#include "app/core/app_exception.h"
-#include "app/core/provider_container.h"
-#include "app/data/repositories/messages_list_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/composition/provider_container.h"
+#include "app/state/messages_list_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

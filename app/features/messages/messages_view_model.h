@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/data/models/inbox_message.h"
+#include "app/base/models/inbox_message.h"
 #include "message_tiles_model.h"
 
 namespace korvanta::app {

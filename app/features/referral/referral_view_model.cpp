@@ -7,9 +7,9 @@
 #include <QtDebug>
 #include <exception>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/referral_rewards_notifier.h"
-#include "app/data/repositories/referral_summary_notifier.h"
+#include "app/composition/provider_container.h"
+#include "app/state/referral_rewards_notifier.h"
+#include "app/state/referral_summary_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

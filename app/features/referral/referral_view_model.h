@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/data/models/referral.h"
+#include "app/base/models/referral.h"
 
 namespace korvanta::app {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <optional>
 
-#include "app/data/models/server_node.h"
-#include "app/data/models/user_profile.h"
-#include "app/vpn/vpn_protocol.h"
+#include "app/base/models/server_node.h"
+#include "app/base/models/user_profile.h"
+#include "app/base/vpn/vpn_protocol.h"
 
 namespace korvanta::app::servers {
 

@@ -4,12 +4,12 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_grouping.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
+#include "app/base/nodes/server_grouping.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app_context.h"
 #include "servers_texts.h"
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/data/models/server_node.h"
-#include "app/data/models/user_profile.h"
-#include "app/data/repositories/region_table.h"
+#include "app/base/models/server_node.h"
+#include "app/base/models/user_profile.h"
+#include "app/base/nodes/region_table.h"
 
 namespace korvanta::app {
 

@@ -4,10 +4,10 @@
 #include <QVariantMap>
 #include <exception>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
-#include "app/services/autostart.h"
+#include "app/base/desktop/autostart.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

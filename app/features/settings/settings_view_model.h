@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/vpn/vpn_protocol.h"
+#include "app/base/vpn/vpn_protocol.h"
 
 namespace korvanta::app {
 

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 
-#include "app/core/app_constants.h"
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
+#include "app/base/core/app_constants.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app/vpn/vpn_manager.h"
 
 namespace korvanta::app {

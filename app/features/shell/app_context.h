@@ -8,9 +8,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-#include "app/core/app_router.h"
-#include "app/core/app_theme.h"
 #include "app/services/connect_orchestrator.h"
+#include "app/ui/app_router.h"
+#include "app/ui/app_theme.h"
 #include "snack_bar.h"
 
 class QQmlEngine;

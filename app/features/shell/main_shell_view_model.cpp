@@ -1,8 +1,8 @@
 #include "main_shell_view_model.h"
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/unread_count_notifier.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/unread_count_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

@@ -1,6 +1,6 @@
 #include "snack_bar.h"
 
-#include "app/core/app_router.h"
+#include "app/ui/app_router.h"
 
 namespace korvanta::app {
 

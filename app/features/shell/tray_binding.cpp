@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QTimer>
 
-#include "app/core/provider_container.h"
+#include "app/composition/provider_container.h"
 #include "app/services/connect_orchestrator.h"
 #include "app/services/tray_service.h"
 #include "app_context.h"

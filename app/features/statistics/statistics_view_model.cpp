@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/core/format_utils.h"
-#include "app/core/provider_container.h"
-#include "app/data/repositories/traffic_accounting.h"
-#include "app/data/repositories/traffic_notifiers.h"
+#include "app/base/core/format_utils.h"
+#include "app/base/models/traffic_accounting.h"
+#include "app/composition/provider_container.h"
+#include "app/state/traffic_notifiers.h"
 #include "app_context.h"
 
 namespace korvanta::app {

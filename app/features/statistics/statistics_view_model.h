@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
-#include "app/data/models/traffic_record.h"
+#include "app/base/models/traffic_record.h"
 
 namespace korvanta::app {
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <cmath>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {

@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-#include "app/data/models/user_profile.h"
+#include "app/base/models/user_profile.h"
 #include "subscription_texts.h"
 
 namespace korvanta::app {

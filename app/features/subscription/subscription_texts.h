@@ -6,8 +6,8 @@
 #include <exception>
 #include <optional>
 
-#include "app/data/models/subscription.h"
-#include "app/data/models/user_profile.h"
+#include "app/base/models/subscription.h"
+#include "app/base/models/user_profile.h"
 
 namespace korvanta::app::subscription {
 

@@ -4,11 +4,11 @@
 #include <QDebug>
 #include <QPointer>
 
-#include "app/core/format_utils.h"
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/subscription_list_notifier.h"
+#include "app/base/core/format_utils.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/subscription_list_notifier.h"
 #include "app_context.h"
 #include "subscription_texts.h"
 

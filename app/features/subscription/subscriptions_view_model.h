@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/data/models/subscription.h"
+#include "app/base/models/subscription.h"
 
 namespace korvanta::app {
 

@@ -29,14 +29,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/app_startup.h"
-#include "app/core/provider_container.h"
-#include "app/data/datasources/local_storage.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
-#include "app/data/repositories/traffic_notifiers.h"
+#include "app/base/storage/local_storage.h"
+#include "app/composition/app_startup.h"
+#include "app/composition/provider_container.h"
 #include "app/services/connect_orchestrator.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
+#include "app/state/traffic_notifiers.h"
 #include "app/vpn/qt_task_runner.h"
 #include "app/vpn/tunnel_probe.h"
 #include "app/vpn/vpn_manager.h"

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/data/models/app_settings.h"
-#include "app/vpn/channel_values.h"
-#include "app/vpn/connect_plan.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/models/app_settings.h"
+#include "app/base/protocols/protocol_parser.h"
+#include "app/base/vpn/channel_values.h"
+#include "app/base/vpn/connect_plan.h"
 #include "channel/event_channel.h"
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"

@@ -2,7 +2,7 @@
 // notices for each kind of failure, the busy state and where each screen leads.
 #include "tests/ui/support/ui_harness.h"
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 #include "auth_form_rules.h"
 
 namespace korvanta::ui_test {

@@ -3,8 +3,8 @@
 // sheet; and the slot machine, button and countdown rules.
 #include "tests/ui/support/ui_harness.h"
 
-#include "app/data/repositories/daily_prize_notifier.h"
-#include "app/data/repositories/daily_prize_rolling_notifier.h"
+#include "app/state/daily_prize_notifier.h"
+#include "app/state/daily_prize_rolling_notifier.h"
 #include "daily_prize_view_model.h"
 
 namespace korvanta::ui_test {

@@ -2,8 +2,8 @@
 // connect button driving the host VPN service on the fake OS layer.
 #include "tests/ui/support/ui_harness.h"
 
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_list_notifier.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
 #include "home_texts.h"
 
 namespace korvanta::ui_test {

@@ -6,9 +6,9 @@
 #include <QQmlProperty>
 #include <fstream>
 
-#include "app/core/json.h"
-#include "app/data/repositories/messages_list_notifier.h"
-#include "app/data/repositories/unread_count_notifier.h"
+#include "app/base/core/json.h"
+#include "app/state/messages_list_notifier.h"
+#include "app/state/unread_count_notifier.h"
 #include "messages_view_model.h"
 
 namespace korvanta::ui_test {

@@ -4,7 +4,7 @@
 // namespace's network and the desktop's proxy settings as they were. Needs root.
 #include <gtest/gtest.h>
 
-#include "app/data/repositories/selected_server.h"
+#include "app/state/selected_server.h"
 #include "tests/netns/support/hosted_app.h"
 #include "tests/ui/support/ui_harness.h"
 

@@ -3,7 +3,7 @@
 // rules sheet; and the screen's text rules.
 #include "tests/ui/support/ui_harness.h"
 
-#include "app/data/repositories/referral_summary_notifier.h"
+#include "app/state/referral_summary_notifier.h"
 #include "referral_view_model.h"
 
 namespace korvanta::ui_test {

@@ -3,10 +3,10 @@
 // measurements end at once).
 #include "tests/ui/support/ui_harness.h"
 
-#include "app/core/app_exception.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "servers_texts.h"
 
 namespace korvanta::ui_test {

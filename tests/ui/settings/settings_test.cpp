@@ -1,12 +1,12 @@
 // The settings screen against the host on the fake OS layer: switches that are stored
 // (and the desktop autostart entry that follows the start-at-boot switch), the backend
 // family picker with the host's core check, the theme picker and sign-out.
-#include "tests/ui/support/ui_harness.h"
 #include "tests/ui/support/qml_warnings.h"
+#include "tests/ui/support/ui_harness.h"
 
 #include <cstdlib>
 
-#include "app/services/autostart.h"
+#include "app/base/desktop/autostart.h"
 #include "settings_view_model.h"
 
 namespace korvanta::ui_test {

@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-#include "app/data/repositories/unread_count_notifier.h"
+#include "app/state/unread_count_notifier.h"
 #include "main_shell_view_model.h"
 
 namespace korvanta::ui_test {

@@ -3,7 +3,7 @@
 // is markup that would fetch an image and restyle its row.
 #include <QQmlContext>
 
-#include "app/data/repositories/selected_server.h"
+#include "app/state/selected_server.h"
 
 #include "tests/ui/support/ui_harness.h"
 

@@ -3,7 +3,7 @@
 // notice. Saves screenshots/service-missing-*.png.
 #include "tests/ui/support/ui_harness.h"
 
-#include "app/data/repositories/selected_server.h"
+#include "app/state/selected_server.h"
 #include "runner/helper/user_proxy_service.h"
 #include "runner/helper/vpn_service_link.h"
 

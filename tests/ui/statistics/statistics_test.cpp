@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "app/data/repositories/traffic_accounting.h"
-#include "app/data/repositories/traffic_notifiers.h"
+#include "app/base/models/traffic_accounting.h"
+#include "app/state/traffic_notifiers.h"
 #include "channel/standard_method_codec.h"
 #include "runner/vpn/vpn_event_poster.h"
 #include "statistics_view_model.h"

@@ -5,9 +5,9 @@
 
 #include <QClipboard>
 
-#include "app/core/app_exception.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/subscription_list_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/subscription_list_notifier.h"
 #include "subscription_texts.h"
 
 namespace korvanta::ui_test {

@@ -20,9 +20,9 @@
 #include <optional>
 #include <string>
 
-#include "app/core/provider_container.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
+#include "app/composition/provider_container.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app_context.h"
 #include "tests/ui/support/answering_nodes.h"
 #include "tests/unit/app_qt/account/account_fixture.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/core/app_theme.h"
+#include "app/ui/app_theme.h"
 #include "tests/ui/support/xvfb_display.h"
 
 Q_IMPORT_QML_PLUGIN(KorvantaPlugin)

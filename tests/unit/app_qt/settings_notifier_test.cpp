@@ -1,4 +1,4 @@
-#include "app/data/repositories/settings_notifier.h"
+#include "app/state/settings_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data/datasources/preferences_store.h"
+#include "app/base/storage/preferences_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvanta::app {

@@ -1,4 +1,4 @@
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 
 #include <gtest/gtest.h>
 

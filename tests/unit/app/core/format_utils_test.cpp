@@ -1,4 +1,4 @@
-#include "app/core/format_utils.h"
+#include "app/base/core/format_utils.h"
 
 #include <gtest/gtest.h>
 

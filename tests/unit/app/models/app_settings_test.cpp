@@ -1,4 +1,4 @@
-#include "app/data/models/app_settings.h"
+#include "app/base/models/app_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/data/models/auth_session.h"
+#include "app/base/models/auth_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/data/models/server_node.h"
+#include "app/base/models/server_node.h"
 
 #include <gtest/gtest.h>
 

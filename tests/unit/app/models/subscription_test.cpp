@@ -1,4 +1,4 @@
-#include "app/data/models/subscription.h"
+#include "app/base/models/subscription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/data/models/traffic_record.h"
+#include "app/base/models/traffic_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/data/models/user_profile.h"
+#include "app/base/models/user_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/vpn/protocols/link_encoding.h"
-#include "app/vpn/protocols/link_text.h"
+#include "app/base/protocols/link_encoding.h"
+#include "app/base/protocols/link_text.h"
 
 namespace korvanta::app {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/app_exception.h"
-#include "app/core/json.h"
-#include "app/vpn/protocols/link_encoding.h"
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/core/json.h"
+#include "app/base/protocols/link_encoding.h"
+#include "app/base/protocols/protocol_parser.h"
 
 namespace korvanta::app::test {
 

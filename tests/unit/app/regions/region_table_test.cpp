@@ -1,11 +1,11 @@
-#include "app/data/repositories/region_table.h"
+#include "app/base/nodes/region_table.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "app/data/repositories/remark_text.h"
+#include "app/base/nodes/remark_text.h"
 
 namespace korvanta::app {
 namespace {

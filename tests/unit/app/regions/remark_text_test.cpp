@@ -1,4 +1,4 @@
-#include "app/data/repositories/remark_text.h"
+#include "app/base/nodes/remark_text.h"
 
 #include <gtest/gtest.h>
 

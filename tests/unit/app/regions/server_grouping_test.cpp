@@ -1,4 +1,4 @@
-#include "app/data/repositories/server_grouping.h"
+#include "app/base/nodes/server_grouping.h"
 
 #include <gtest/gtest.h>
 

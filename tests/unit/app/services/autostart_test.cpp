@@ -1,6 +1,6 @@
 // The XDG autostart entry: where it goes, what its Exec line says for awkward paths, and
 // that switching it on and off leaves exactly the expected file behind.
-#include "app/services/autostart.h"
+#include "app/base/desktop/autostart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/data/datasources/local_storage.h"
+#include "app/base/storage/local_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_exception.h"
-#include "app/data/datasources/preferences_store.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/storage/preferences_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvanta::app {

@@ -1,4 +1,4 @@
-#include "app/data/datasources/preferences_store.h"
+#include "app/base/storage/preferences_store.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
+#include "app/base/core/json.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvanta::app {

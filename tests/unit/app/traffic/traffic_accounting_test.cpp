@@ -1,4 +1,4 @@
-#include "app/data/repositories/traffic_accounting.h"
+#include "app/base/models/traffic_accounting.h"
 
 #include <gtest/gtest.h>
 

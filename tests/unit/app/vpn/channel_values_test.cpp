@@ -1,4 +1,4 @@
-#include "app/vpn/channel_values.h"
+#include "app/base/vpn/channel_values.h"
 
 #include <gtest/gtest.h>
 

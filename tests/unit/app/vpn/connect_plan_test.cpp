@@ -1,7 +1,7 @@
 // What the connect button path sends for a node: family, configuration and options.
 #include <gtest/gtest.h>
 
-#include "app/vpn/connect_plan.h"
+#include "app/base/vpn/connect_plan.h"
 
 namespace korvanta::app {
 namespace {

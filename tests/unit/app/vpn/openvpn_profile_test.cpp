@@ -1,4 +1,4 @@
-#include "app/vpn/openvpn_profile.h"
+#include "app/base/vpn/openvpn_profile.h"
 
 #include <gtest/gtest.h>
 

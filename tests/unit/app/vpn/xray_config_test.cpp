@@ -1,4 +1,4 @@
-#include "app/vpn/xray_config.h"
+#include "app/base/vpn/xray_config.h"
 
 #include <gtest/gtest.h>
 

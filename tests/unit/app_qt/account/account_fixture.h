@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_exception.h"
-#include "app/core/json.h"
-#include "app/data/datasources/auth_api.h"
-#include "app/data/datasources/credential_store.h"
-#include "app/data/datasources/local_storage.h"
-#include "app/data/datasources/session_token_store.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/server_list_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/base/core/json.h"
+#include "app/base/storage/local_storage.h"
+#include "app/sources/auth_api.h"
+#include "app/sources/credential_store.h"
+#include "app/sources/session_token_store.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/server_list_notifier.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/app_qt/account/memory_credential_store.h"
 #include "tests/unit/app_qt/api/await_task.h"

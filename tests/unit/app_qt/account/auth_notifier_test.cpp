@@ -1,10 +1,10 @@
-#include "app/data/repositories/auth_notifier.h"
+#include "app/state/auth_notifier.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 
 namespace korvanta::app {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "app/core/app_exception.h"
-#include "app/data/repositories/messages_list_notifier.h"
-#include "app/data/repositories/unread_count_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/state/messages_list_notifier.h"
+#include "app/state/unread_count_notifier.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 
 namespace korvanta::app {

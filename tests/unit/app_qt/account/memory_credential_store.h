@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "app/data/datasources/credential_store.h"
+#include "app/sources/credential_store.h"
 
 namespace korvanta::app::test_support {
 

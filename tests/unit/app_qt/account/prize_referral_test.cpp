@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/core/app_exception.h"
-#include "app/data/repositories/daily_prize_notifier.h"
-#include "app/data/repositories/daily_prize_rolling_notifier.h"
-#include "app/data/repositories/referral_rewards_notifier.h"
-#include "app/data/repositories/referral_summary_notifier.h"
+#include "app/base/core/app_exception.h"
+#include "app/state/daily_prize_notifier.h"
+#include "app/state/daily_prize_rolling_notifier.h"
+#include "app/state/referral_rewards_notifier.h"
+#include "app/state/referral_summary_notifier.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 
 namespace korvanta::app {

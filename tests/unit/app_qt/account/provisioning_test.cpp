@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_exception.h"
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/vpn_repository.h"
+#include "app/base/core/app_exception.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/vpn_repository.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 
 namespace korvanta::app {

@@ -1,4 +1,4 @@
-#include "app/data/datasources/session_token_store.h"
+#include "app/sources/session_token_store.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/data/datasources/preferences_store.h"
+#include "app/base/storage/preferences_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 

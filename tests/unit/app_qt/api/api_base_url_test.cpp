@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/app_constants.h"
-#include "app/data/datasources/auth_api.h"
+#include "app/base/core/app_constants.h"
+#include "app/sources/auth_api.h"
 #include "tests/unit/app_qt/api/scripted_operator.h"
 
 namespace korvanta::app {

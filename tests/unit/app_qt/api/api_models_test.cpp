@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/core/date_time.h"
-#include "app/data/models/daily_prize.h"
-#include "app/data/models/inbox_message.h"
-#include "app/data/models/referral.h"
-#include "app/data/models/user_profile.h"
+#include "app/base/core/date_time.h"
+#include "app/base/models/daily_prize.h"
+#include "app/base/models/inbox_message.h"
+#include "app/base/models/referral.h"
+#include "app/base/models/user_profile.h"
 
 namespace korvanta::app {
 namespace {

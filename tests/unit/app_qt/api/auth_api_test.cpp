@@ -1,4 +1,4 @@
-#include "app/data/datasources/auth_api.h"
+#include "app/sources/auth_api.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/app_exception.h"
-#include "app/data/datasources/api_http_client.h"
+#include "app/base/core/app_exception.h"
+#include "app/sources/api_http_client.h"
 #include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/api/scripted_operator.h"
 

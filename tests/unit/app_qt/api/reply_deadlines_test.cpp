@@ -1,6 +1,6 @@
 // The reply deadlines when the reply goes first: a network manager destroyed while its
 // request was open must leave a deadline with nothing to abort, not a dangling reply.
-#include "app/data/datasources/reply_deadlines.h"
+#include "app/sources/reply_deadlines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Navigation: the sign-in redirect, the navigation index of a location, go/push/pop and
 // query parameters.
-#include "app/core/app_router.h"
+#include "app/ui/app_router.h"
 
 #include <gtest/gtest.h>
 

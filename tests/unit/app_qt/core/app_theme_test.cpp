@@ -1,5 +1,5 @@
 // The two colour schemes from their seeds, and the theme mode switch.
-#include "app/core/app_theme.h"
+#include "app/ui/app_theme.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data/datasources/local_storage.h"
-#include "app/data/datasources/preferences_store.h"
+#include "app/base/storage/local_storage.h"
+#include "app/base/storage/preferences_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/app_qt/api/scripted_operator.h"
 

@@ -1,4 +1,4 @@
-#include "app/data/repositories/server_list_notifier.h"
+#include "app/state/server_list_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_exception.h"
-#include "app/data/repositories/latency_probe.h"
-#include "app/data/repositories/vpn_repository.h"
+#include "app/base/core/app_exception.h"
+#include "app/state/latency_probe.h"
+#include "app/state/vpn_repository.h"
 #include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/nodes/node_fixtures.h"
 

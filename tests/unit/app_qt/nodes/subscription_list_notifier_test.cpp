@@ -1,10 +1,10 @@
-#include "app/data/repositories/subscription_list_notifier.h"
+#include "app/state/subscription_list_notifier.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 #include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/nodes/node_fixtures.h"
 

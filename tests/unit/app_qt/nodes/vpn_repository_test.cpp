@@ -1,4 +1,4 @@
-#include "app/data/repositories/vpn_repository.h"
+#include "app/state/vpn_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 #include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/nodes/node_fixtures.h"
 

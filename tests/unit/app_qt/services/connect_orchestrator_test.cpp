@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/vpn/protocols/protocol_parser.h"
+#include "app/base/protocols/protocol_parser.h"
 #include "app/vpn/vpn_manager.h"
 #include "tests/unit/app_qt/api/await_task.h"
 

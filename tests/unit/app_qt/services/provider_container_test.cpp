@@ -2,18 +2,18 @@
 // the fake OS layer.
 #include "tests/unit/app_qt/vpn/vpn_peer.h"
 
-#include "app/core/provider_container.h"
+#include "app/composition/provider_container.h"
 
 #include <gtest/gtest.h>
 
-#include "app/data/repositories/auth_notifier.h"
-#include "app/data/repositories/selected_server.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
-#include "app/data/repositories/subscription_list_notifier.h"
-#include "app/data/repositories/traffic_notifiers.h"
-#include "app/data/repositories/unread_count_notifier.h"
 #include "app/services/traffic_recorder.h"
+#include "app/state/auth_notifier.h"
+#include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
+#include "app/state/subscription_list_notifier.h"
+#include "app/state/traffic_notifiers.h"
+#include "app/state/unread_count_notifier.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
 
 namespace korvanta::app {

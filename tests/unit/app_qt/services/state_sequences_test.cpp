@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "app/core/provider_container.h"
-#include "app/data/datasources/local_storage.h"
-#include "app/data/repositories/server_list_notifier.h"
-#include "app/data/repositories/settings_notifier.h"
+#include "app/base/protocols/protocol_parser.h"
+#include "app/base/storage/local_storage.h"
+#include "app/base/vpn/state_line.h"
+#include "app/composition/provider_container.h"
 #include "app/services/connect_orchestrator.h"
-#include "app/vpn/protocols/protocol_parser.h"
-#include "app/vpn/state_line.h"
+#include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app/vpn/vpn_manager.h"
 #include "tests/support/temp_dir.h"
-#include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/account/memory_credential_store.h"
+#include "tests/unit/app_qt/api/await_task.h"
 #include "tests/unit/app_qt/services/tray_host.h"
 
 namespace korvanta::app {

@@ -1,4 +1,4 @@
-#include "app/vpn/credential_mask.h"
+#include "app/base/vpn/credential_mask.h"
 
 #include <gtest/gtest.h>
 

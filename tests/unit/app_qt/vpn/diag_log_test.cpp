@@ -1,6 +1,6 @@
 // The post-connect report with this machine's own tools; the fetches go to a loopback port
 // that refuses them, and the name looked up is localhost.
-#include "app/services/diag_log.h"
+#include "app/vpn/diag_log.h"
 
 #include <gtest/gtest.h>
 

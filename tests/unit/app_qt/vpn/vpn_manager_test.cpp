@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "app/core/app_exception.h"
+#include "app/base/core/app_exception.h"
 #include "app/vpn/channel_call.h"
 #include "tests/unit/app_qt/api/await_task.h"
 

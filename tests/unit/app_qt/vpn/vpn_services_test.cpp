@@ -1,8 +1,8 @@
 // The system proxy switch and the outbound interface detection against the real host.
 #include "tests/unit/app_qt/vpn/vpn_peer.h"
 
-#include "app/services/outbound_interface.h"
-#include "app/services/system_proxy.h"
+#include "app/vpn/interface_probe.h"
+#include "app/vpn/proxy_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class VpnServicesTest : public ::testing::Test {
 TEST_F(VpnServicesTest, SystemProxyPointsAtTheLocalInboundsAndPutsTheUsersOneBack) {
   const DesktopProxy own{DesktopProxy::Mode::Manual, "", 0, "10.0.0.1", 3128, "localhost", ""};
   peer.os.proxySettings.current = own;
-  SystemProxy proxy(channel);
+  ProxySwitcher proxy(channel);
   EXPECT_EQ(await(proxy.enable()), ProxySwitch::switched);
   EXPECT_EQ(peer.os.proxySettings.current,
             (DesktopProxy{DesktopProxy::Mode::Manual, "127.0.0.1", 10808, "127.0.0.1", 10809,
@@ -34,7 +34,7 @@ TEST_F(VpnServicesTest, SystemProxyPointsAtTheLocalInboundsAndPutsTheUsersOneBac
 
 TEST_F(VpnServicesTest, AHostWithoutTheMethodCountsAsNotSwitched) {
   peer.host.reset();  // nobody answers the channel any more
-  SystemProxy proxy(channel);
+  ProxySwitcher proxy(channel);
   EXPECT_EQ(await(proxy.enable()), ProxySwitch::failed);
   EXPECT_FALSE(await(proxy.disable()));
 }
@@ -43,7 +43,7 @@ TEST_F(VpnServicesTest, AHostWithoutTheMethodCountsAsNotSwitched) {
 TEST_F(VpnServicesTest, AnUnsupportedDesktopIsReportedAsSuch) {
   peer.os.proxySettings.isAvailable = false;
   const DesktopProxy own = peer.os.proxySettings.current;
-  SystemProxy proxy(channel);
+  ProxySwitcher proxy(channel);
   EXPECT_EQ(await(proxy.enable()), ProxySwitch::unsupportedDesktop);
   EXPECT_EQ(peer.os.proxySettings.current, own);
 }
@@ -66,7 +66,7 @@ TEST_F(VpnServicesTest, OutboundInterfaceAsksTheHostOnce) {
     }
     local.start();
     korvanta::MethodChannel vpn{*local.ends.app, korvanta::VpnHost::kMethodChannel};
-    OutboundInterface outbound(vpn);
+    InterfaceProbe outbound(vpn);
     EXPECT_EQ(await(outbound.detect()), c.expected);
     EXPECT_EQ(await(outbound.detect()), c.expected);
     EXPECT_EQ(local.recorder.methods(), std::vector<std::string>{"detectOutboundInterface"});

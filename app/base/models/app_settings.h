@@ -1,0 +1,51 @@
+#pragma once
+// User settings, stored as one object under "settings".
+#include <optional>
+#include <string>
+
+#include "app/base/core/app_constants.h"
+#include "app/base/core/json.h"
+#include "app/base/vpn/vpn_protocol.h"
+
+namespace korvanta::app {
+
+struct AppSettings {
+  static constexpr int kMinMtu = 1280;
+  static constexpr int kMaxMtu = 1440;
+
+  std::optional<std::string> selectedServerId;
+  std::string themeMode = "system";  // "light", "dark"; anything else follows the system
+  std::optional<std::string> locale;
+  bool startOnBoot = false;
+  bool autoConnect = false;
+  bool bypassLan = true;
+  int mtu = kMaxMtu;  // within kMinMtu..kMaxMtu after loading
+  std::string dns = "8.8.8.8,9.9.9.9";
+  bool bypassChina = false;
+  bool logEnabled = false;
+  int logRetentionDays = 7;
+  VpnProtocolFamily vpnProtocolFamily = AppConstants::kDefaultVpnProtocolFamily;
+
+  // The record used when nothing usable is stored (same as a default-constructed one).
+  static AppSettings defaults() { return AppSettings{}; }
+
+  // A field left empty keeps its current value; all other fields are always copied.
+  struct Changes {
+    std::optional<std::string> selectedServerId;
+    std::optional<std::string> themeMode;
+    std::optional<bool> startOnBoot;
+    std::optional<bool> autoConnect;
+    std::optional<VpnProtocolFamily> vpnProtocolFamily;
+  };
+  AppSettings copyWith(const Changes& changes) const;
+
+  // All twelve keys in field order; absent strings as null, the family as its id.
+  Json toMap() const;
+  // Absent (or null) keys take their defaults; a present value of the wrong type throws
+  // (std::invalid_argument, std::out_of_range). mtu is clamped into kMinMtu..kMaxMtu.
+  static AppSettings fromMap(const Json& map);
+
+  friend bool operator==(const AppSettings&, const AppSettings&) = default;
+};
+
+}  // namespace korvanta::app

@@ -1,0 +1,22 @@
+#pragma once
+// One usable share link as the parser read it.
+#include <string>
+
+#include "app/base/core/json.h"
+#include "app/base/vpn/vpn_protocol.h"
+
+namespace korvanta::app {
+
+struct ParsedServer {
+  std::string remark;   // empty when the link has none
+  VpnProtocol protocol = VpnProtocol::vless;
+  std::string address;
+  int port = 0;
+  Json outbound;        // Xray outbound object, or the OpenVPN descriptor
+
+  // The compact share link for this server (stored as a node's rawUri). Throws
+  // nlohmann::json::exception when the outbound lacks the entries its scheme needs.
+  std::string toUri() const;
+};
+
+}  // namespace korvanta::app

@@ -1,0 +1,138 @@
+#include "app/base/vpn/xray_config.h"
+
+#include "app/base/protocols/link_text.h"
+
+namespace korvanta::app {
+namespace {
+
+using link_text::trim;
+
+Json sniffing() {
+  return Json{{"enabled", true}, {"destOverride", Json::array({"http", "tls", "quic"})}};
+}
+
+Json inbounds(const TunnelSpec& spec, std::string_view dnsText) {
+  return Json::array({
+      Json{{"tag", XrayTags::kTunIn},
+           {"protocol", "tun"},
+           {"settings", spec.toInboundSettings(parseDnsServers(dnsText))},
+           {"sniffing", sniffing()}},
+      Json{{"tag", XrayTags::kSocksIn},
+           {"protocol", "socks"},
+           {"listen", "127.0.0.1"},
+           {"port", XrayPorts::kSocks},
+           {"settings", Json{{"auth", "noauth"}, {"udp", true}}},
+           {"sniffing", sniffing()}},
+      Json{{"tag", XrayTags::kHttpIn},
+           {"protocol", "http"},
+           {"listen", "127.0.0.1"},
+           {"port", XrayPorts::kHttp},
+           {"settings", Json{{"allowTransparent", false}}},
+           {"sniffing", sniffing()}},
+      Json{{"listen", "127.0.0.1"},
+           {"port", XrayPorts::kStatsApi},
+           {"protocol", "dokodemo-door"},
+           {"settings", Json{{"address", "127.0.0.1"}}},
+           {"tag", XrayTags::kApi}},
+  });
+}
+
+Json outbounds(const Json& outbound) {
+  return Json::array({
+      outbound,
+      Json{{"tag", XrayTags::kDirect}, {"protocol", "freedom"}, {"settings", Json::object()}},
+      Json{{"tag", XrayTags::kDnsOut},
+           {"protocol", "dns"},
+           {"settings",
+            Json{{"rules", Json::array({Json{{"action", "hijack"}, {"qType", "1,28"}}})}}}},
+  });
+}
+
+Json routing(const std::optional<std::vector<std::string>>& bypassIps) {
+  const Json bypass = bypassIps ? Json(*bypassIps) : Json::array({"geoip:private"});
+  return Json{
+      {"domainStrategy", "IPIfNonMatch"},
+      {"rules",
+       Json::array({
+           // The core serves the statistics API as an outbound tagged "api"; routed
+           // anywhere else the query loops back into the dokodemo port.
+           Json{{"type", "field"},
+                {"inboundTag", Json::array({XrayTags::kApi})},
+                {"outboundTag", XrayTags::kApi}},
+           Json{{"type", "field"}, {"ip", bypass}, {"outboundTag", XrayTags::kDirect}},
+           Json{{"type", "field"},
+                {"inboundTag", Json::array({XrayTags::kTunIn})},
+                {"port", 53},
+                {"outboundTag", XrayTags::kDnsOut}},
+           Json{{"type", "field"},
+                {"inboundTag", Json::array({XrayTags::kDnsOut})},
+                {"port", 443},
+                {"outboundTag", XrayTags::kProxy}},
+       })}};
+}
+
+Json policy() {
+  return Json{{"levels",
+               Json{{"0", Json{{"handshake", 4},
+                               {"connIdle", 300},
+                               {"uplinkOnly", 2},
+                               {"downlinkOnly", 5}}}}},
+              {"system", Json{{"statsInboundUplink", true},
+                              {"statsInboundDownlink", true},
+                              {"statsOutboundUplink", true},
+                              {"statsOutboundDownlink", true}}}};
+}
+
+}  // namespace
+
+std::vector<std::string> parseDnsServers(std::string_view text) {
+  std::vector<std::string> servers;
+  while (true) {
+    const auto comma = text.find(',');
+    const std::string_view piece = trim(text.substr(0, comma));
+    if (!piece.empty()) servers.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return servers;
+}
+
+Json buildTunnelOptions(const TunnelSpec& spec, std::string_view dnsText) {
+  return Json{{"adapterName", spec.name},
+              {"ipv4Address", spec.ipv4Address},
+              {"ipv4Prefix", spec.ipv4Prefix},
+              {"ipv6Address", spec.ipv6Address},
+              {"ipv6Prefix", spec.ipv6Prefix},
+              {"mtu", spec.clampedMtu()},
+              {"inboundTag", XrayTags::kTunIn},
+              {"dns", dnsText}};
+}
+
+std::string wrapXrayConfig(const std::optional<std::vector<std::string>>& bypassIps,
+                           std::string_view dnsText, const Json& outbound,
+                           const TunnelSpec& spec) {
+  const Json config{
+      {"log", Json{{"loglevel", "warning"}}},
+      {"dns", Json{{"servers", Json::array({"https://1.1.1.1/dns-query",
+                                            "https://8.8.8.8/dns-query"})},
+                   {"queryStrategy", "UseIP"}}},
+      {"inbounds", inbounds(spec, dnsText)},
+      {"outbounds", outbounds(outbound)},
+      {"routing", routing(bypassIps)},
+      {"policy", policy()},
+      {"stats", Json::object()},
+      {"api", Json{{"tag", XrayTags::kApi}, {"services", Json::array({"StatsService"})}}},
+  };
+  return config.dump(2);
+}
+
+std::string buildTrayXrayConfig(const Json& outbound, bool bypassLan, std::string_view dnsText) {
+  Json outboundList = Json::array({outbound});
+  if (bypassLan) outboundList.push_back(Json{{"tag", XrayTags::kDirect}, {"protocol", "freedom"}});
+  const Json config{{"log", Json{{"loglevel", "warning"}}},
+                    {"outbounds", std::move(outboundList)},
+                    {"dns", Json{{"servers", parseDnsServers(dnsText)}}}};
+  return config.dump();
+}
+
+}  // namespace korvanta::app

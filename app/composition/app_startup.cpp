@@ -1,0 +1,31 @@
+#include "app/composition/app_startup.h"
+
+#include "app/sources/session_token_store.h"
+#include "app/state/auth_notifier.h"
+
+namespace korvanta::app {
+
+QCoro::Task<std::unique_ptr<ProviderContainer>> startApp(korvanta::BinaryMessenger& messenger,
+                                                         AppStartupOptions options) {
+  // Several holders read the store synchronously when created, so it opens first.
+  LocalStorage& storage = LocalStorage::instance();
+  if (options.storeFile)
+    storage.init(*options.storeFile);
+  else
+    storage.init();
+
+  auto container =
+      std::make_unique<ProviderContainer>(messenger, std::move(options.providers), storage);
+  ProviderContainer::setGlobal(container.get());
+  co_await container->sessions().init();
+  AuthNotifier& auth = container->auth();
+  if (options.verifySessionInBackground) {
+    // Its failures never reach start-up; the task keeps running on the event loop.
+    [](AuthNotifier& notifier) -> QCoro::Task<void> {
+      co_await notifier.verifyOnStartup();
+    }(auth);
+  }
+  co_return container;
+}
+
+}  // namespace korvanta::app

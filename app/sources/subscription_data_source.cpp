@@ -1,0 +1,91 @@
+#include "app/sources/subscription_data_source.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <cctype>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include "app/base/core/app_exception.h"
+#include "app/sources/reply_deadlines.h"
+#include "app/sources/reply_size_limit.h"
+
+namespace korvanta::app {
+namespace {
+
+constexpr std::string_view kWhitespace = " \t\r\n\f\v";
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(kWhitespace);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kWhitespace);
+  return text.substr(first, last - first + 1);
+}
+
+// The URI scheme the text starts with (ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"),
+// lower-cased; empty when it starts with none.
+std::string leadingScheme(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return {};
+  std::string scheme;
+  for (const char c : text.substr(0, colon)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+    scheme += static_cast<char>(std::tolower(u));
+  }
+  return scheme;
+}
+
+QCoro::Task<std::string> download(QNetworkAccessManager& network, const Subscription& subscription,
+                                  const SubscriptionFetchTimeouts& timeouts) {
+  QNetworkRequest request(QUrl(QString::fromStdString(subscription.url)));
+  const std::string userAgent =
+      subscription.userAgent.value_or(std::string(Subscription::kDefaultUserAgent));
+  request.setRawHeader("User-Agent", QByteArray::fromStdString(userAgent));
+  request.setRawHeader("Accept", "*/*");
+
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.get(request));
+  ReplyDeadlines deadlines(reply.get(), {timeouts.connect, timeouts.receive, timeouts.send},
+                           false);
+  const ReplySizeLimit sizeLimit(reply.get(), kMaxSubscriptionBytes);
+  co_await reply.get();
+
+  const std::string prefix = "拉取订阅失败: ";
+  if (sizeLimit.exceeded())
+    throw NetworkException(prefix + "内容超过 " + std::to_string(kMaxSubscriptionBytes >> 20) + " MiB");
+  if (deadlines.expired()) throw NetworkException(prefix + *deadlines.expired());
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid() || status.toInt() < 200 || status.toInt() > 399)
+    throw NetworkException(prefix + reply->errorString().toStdString());
+  // An accepted status whose body broke off on the way (or a redirect loop) is no answer.
+  if (reply->error() != QNetworkReply::NoError)
+    throw NetworkException(prefix + reply->errorString().toStdString());
+  co_return reply->readAll().toStdString();
+}
+
+}  // namespace
+
+bool isInlineSubscription(const std::string& text) {
+  const std::string scheme = leadingScheme(trimmed(text));
+  return !scheme.empty() && scheme != "http" && scheme != "https";
+}
+
+SubscriptionDataSource::SubscriptionDataSource(SubscriptionFetchTimeouts timeouts)
+    : timeouts_(timeouts) {}
+
+QCoro::Task<std::string> SubscriptionDataSource::fetch(Subscription subscription) {
+  if (isInlineSubscription(subscription.url)) co_return subscription.url;
+  try {
+    co_return co_await download(network_, subscription, timeouts_);
+  } catch (const NetworkException&) {
+    throw;
+  } catch (const std::exception& failure) {
+    throw NetworkException(std::string("订阅内容异常: ") + failure.what());
+  }
+}
+
+}  // namespace korvanta::app
