@@ -1,18 +1,16 @@
-// XrayService: construction, callbacks, Start, Stop and the tunnel set-up. The worker
-// threads are in xray_workers.cpp and xray_log_loop.cpp.
+// XrayService: construction, Start, Stop and the tunnel set-up. The worker threads are
+// in xray_workers.cpp and xray_log_loop.cpp.
 
 #include "runner/vpn/xray_service.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "runner/platform/device_name.h"
 #include "runner/vpn/core_files.h"
-#include "runner/vpn/output_lines.h"
 #include "runner/vpn/start_log.h"
 #include "runner/vpn/xray_config_guard.h"
 
@@ -21,8 +19,6 @@ namespace korvanta {
 namespace {
 
 constexpr std::string_view kNotFound = "not found";
-// What Start keeps of the output of a core that exited during its first seconds.
-constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
 
 std::string exitCodeText(const std::optional<int>& code) {
   return code ? std::to_string(static_cast<unsigned>(*code)) : std::string("unknown");
@@ -36,39 +32,13 @@ std::string durationText(std::uint32_t ms) {
 }  // namespace
 
 XrayService::XrayService(OsServices& os, XrayServiceSettings settings)
-    : os_(os), settings_(std::move(settings)) {}
+    : CoreBackend(os), settings_(std::move(settings)) {}
 
-XrayService::~XrayService() {
-  reporter_.clearCallbacks();
-  Stop();
-}
-
-void XrayService::SetLogCallback(VpnLogCallback callback) {
-  reporter_.setLogCallback(std::move(callback));
-}
-
-void XrayService::SetStateCallback(VpnStateCallback callback) {
-  reporter_.setStateCallback(std::move(callback));
-}
-
-std::string XrayService::LastError() { return reporter_.lastError(); }
-
-std::string XrayService::LogPath() { return logPath_.string(); }
-
-TrafficStats XrayService::GetTraffic() {
-  std::lock_guard lock(statsMutex_);
-  return stats_;
-}
+XrayService::~XrayService() { stopSilently(); }
 
 void XrayService::LogStartStep(const std::string& message) {
   WriteStartStep(os_.files(), settings_.privateFolder, message);
   reporter_.sendLog("[vpn] " + message);
-}
-
-bool XrayService::sleepWhileRunning(std::uint32_t ms) {
-  std::unique_lock lock(wakeMutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
-  return running_.load();
 }
 
 bool XrayService::Start(const std::string& configuration, const TunOptions& options) {
@@ -145,11 +115,11 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   }
 
   LogStartStep("SetupTunnel ok; about to start monitor/health/log threads");
-  running_.store(true);
+  beginRun();
   if (reporter_.sendState("connecting", "")) LogStartStep("stateCallback('connecting') dispatched");
-  monitorThread_ = std::thread(&XrayService::MonitorLoop, this);
-  healthThread_ = std::thread(&XrayService::HealthLoop, this);
-  logThread_ = std::thread(&XrayService::LogLoop, this);
+  startWorker([this] { MonitorLoop(); });
+  startWorker([this] { HealthLoop(); });
+  startWorker([this] { LogLoop(); });
   LogStartStep("all 3 worker threads started; XrayService::Start returning true");
   return true;
 }
@@ -208,18 +178,8 @@ void XrayService::openCoreLog() {
 // error message points to) and pass it on as log lines, instead of losing it with the pipe.
 void XrayService::keepEarlyExitOutput(ChildProcess& child) {
   openCoreLog();
-  OutputLines lines;
-  std::array<char, 4096> buffer{};
-  std::size_t kept = 0;
-  while (kept < kEarlyOutputLimit) {
-    const OutputRead read = child.readOutput(buffer.data(), buffer.size(), 0);
-    if (read.status != ReadStatus::Data) break;
-    kept += read.bytes;
-    if (logFile_) logFile_->write({buffer.data(), read.bytes});
-    for (const std::string& line : lines.append({buffer.data(), read.bytes}))
-      reporter_.sendLog(line);
-  }
-  if (!lines.pending().empty()) reporter_.sendLog(lines.pending());
+  const std::string output = drainEarlyOutput(child, "");
+  if (logFile_) logFile_->write(output);
   logFile_.reset();
 }
 
@@ -265,17 +225,10 @@ bool XrayService::SetupTunnel(const TunOptions& options) {
 }
 
 void XrayService::Stop() {
-  running_.store(false);
-  { std::lock_guard lock(wakeMutex_); }
-  wake_.notify_all();
-
+  endRun();
   if (child_) child_->terminate(settings_.timings.terminateWaitMs);
   joinWorkers();
-  // Only now: closing the pipe while the log thread reads it would race.
-  if (child_) {
-    child_->closeOutput();
-    child_.reset();
-  }
+  releaseCore();
   logFile_.reset();
   // The device went away with the core, and its routes and addresses with it; what
   // outlives it is a DNS switch made where the system has no per-link DNS.
@@ -286,12 +239,6 @@ void XrayService::Stop() {
     configPath_.clear();
   }
   reporter_.sendState("disconnected", "");
-}
-
-void XrayService::joinWorkers() {
-  for (std::thread* worker : {&monitorThread_, &healthThread_, &logThread_}) {
-    if (worker->joinable()) worker->join();
-  }
 }
 
 }  // namespace korvanta

@@ -10,19 +10,15 @@
 // Start and Stop run on the window thread; the workers report through the callbacks.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "runner/net/tun_network.h"
 #include "runner/platform/os_services.h"
-#include "runner/vpn/backend_reporter.h"
-#include "runner/vpn/vpn_backend.h"
+#include "runner/vpn/core_backend.h"
 #include "runner/vpn/xray_log_throttle.h"
 #include "runner/vpn/xray_stats.h"
 #include "runner/vpn/xray_timings.h"
@@ -36,7 +32,7 @@ struct XrayServiceSettings {
   XrayTimings timings;
 };
 
-class XrayService final : public IVpnBackend {
+class XrayService final : public CoreBackend {
  public:
   static constexpr const char* kConfigFileName = "xray_config.json";
   static constexpr const char* kLogFileName = "xray.log";
@@ -51,11 +47,6 @@ class XrayService final : public IVpnBackend {
 
   bool Start(const std::string& configuration, const TunOptions& options) override;
   void Stop() override;
-  TrafficStats GetTraffic() override;
-  void SetLogCallback(VpnLogCallback callback) override;
-  void SetStateCallback(VpnStateCallback callback) override;
-  std::string LastError() override;
-  std::string LogPath() override;
 
  private:
   enum class Stabilisation { DeviceUp, TimedOut, Exited };
@@ -76,36 +67,26 @@ class XrayService final : public IVpnBackend {
   void reportExit(int exitCode);
   void reportProbe(bool resolved, int& failures);
 
+  // The monitor's steps (see CoreBackend::runMonitor).
+  void beginPass(const MonitorPass& pass) override;
+  void heartbeat(const MonitorPass& pass) override;
+  void sample(const MonitorPass& pass) override;
+  void coreEnded(int exitCode, bool reportDue) override;
+
   // Reporting.
   void LogStartStep(const std::string& message);
 
-  // Sleeps up to `ms`; false as soon as Stop clears the running flag.
-  bool sleepWhileRunning(std::uint32_t ms);
-  void joinWorkers();
-
-  OsServices& os_;
   const XrayServiceSettings settings_;
-  BackendReporter reporter_;
 
   std::atomic<bool> verified_{false};
-  std::unique_ptr<ChildProcess> child_;
   std::unique_ptr<FileWriter> logFile_;  // written by the log thread only while it runs
-  std::filesystem::path logPath_;
   std::filesystem::path configPath_;
-  std::thread monitorThread_;
-  std::thread healthThread_;
-  std::thread logThread_;
-  std::atomic<bool> running_{false};
 
-  std::mutex statsMutex_;
-  TrafficStats stats_;
+  // Guarded by the traffic lock (changeTraffic).
   std::optional<std::uint32_t> lastQueryTick_;
   StatsTotals previousTotals_;
 
   std::optional<TunNetwork> tunnel_;
-
-  std::mutex wakeMutex_;  // with wake_: Stop interrupts the workers' pauses
-  std::condition_variable wake_;
 };
 
 }  // namespace korvanta

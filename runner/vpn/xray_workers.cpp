@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kFailuresBeforeError = 3;
 
-// True when `period` has passed since `last`, or nothing happened yet.
-bool due(const std::optional<std::uint32_t>& last, std::uint32_t now, std::uint32_t period) {
-  return !last || static_cast<std::uint32_t>(now - *last) >= period;
-}
-
 }  // namespace
 
 void XrayService::MonitorLoop() {
@@ -29,58 +24,45 @@ void XrayService::MonitorLoop() {
   AppendStartLog(os_.files(), settings_.privateFolder, entered);
   reporter_.sendLog(entered);
   Checkpoint(os_.files(), settings_.privateFolder, start, 0);
-
-  int iteration = 0;
-  std::optional<std::uint32_t> lastHeartbeat;
-  std::optional<std::uint32_t> lastExitReport;
-  while (running_.load()) {
-    if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
-    Checkpoint(os_.files(), settings_.privateFolder, start, 1);
-    ++iteration;
-    const std::uint32_t now = TickMs();
-
-    if (reporter_.hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
-      lastHeartbeat = now;
-      const int alive = !child_ ? -1 : (child_->waitForExit(0) ? 0 : 1);
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "[vpn] XrayService MonitorLoop heartbeat #%d elapsed=%lus pid=%d xray_alive=%d",
-                    iteration, static_cast<unsigned long>((now - start) / 1000),
-                    child_ ? child_->pid() : 0, alive);
-      reporter_.sendLog(text);
-      AppendStartLog(os_.files(), settings_.privateFolder, text);
-      Checkpoint(os_.files(), settings_.privateFolder, start, 2);
-    }
-
-    bool queryDue = false;
-    {
-      std::lock_guard lock(statsMutex_);
-      stats_.connectedMs = static_cast<std::uint32_t>(now - start);
-      stats_.bytesInPerSec = 0;
-      stats_.bytesOutPerSec = 0;
-      if (child_ && due(lastQueryTick_, now, settings_.timings.statsPeriodMs)) {
-        lastQueryTick_ = now;
-        queryDue = true;
-      }
-    }
-    if (queryDue) QueryStats();
-
-    // The running flag is read after the exit is seen: Stop clears it before it ends the
-    // core, so an exit that Stop caused is never reported as the core's own.
-    if (child_ && child_->waitForExit(0) && running_.load()) {
-      // Without a readable code there is nothing true to report this second.
-      const std::optional<int> code = child_->exitCode();
-      if (!code) continue;
-      reporter_.sendLog("[vpn] XrayService MonitorLoop saw xray signaled, exit code=" +
-                        std::to_string(static_cast<unsigned>(*code)));
-      if (!lastExitReport || static_cast<std::uint32_t>(now - *lastExitReport) >
-                                 settings_.timings.exitReportRepeatMs) {
-        lastExitReport = now;
-        reportExit(*code);
-      }
-    }
-  }
+  runMonitor({settings_.timings.monitorPeriodMs, settings_.timings.heartbeatMs,
+              settings_.timings.exitReportRepeatMs},
+             start);
   reporter_.sendLog("[vpn] XrayService MonitorLoop exiting");
+}
+
+void XrayService::beginPass(const MonitorPass& pass) {
+  Checkpoint(os_.files(), settings_.privateFolder, pass.start, 1);
+}
+
+void XrayService::heartbeat(const MonitorPass& pass) {
+  const int alive = !child_ ? -1 : (child_->waitForExit(0) ? 0 : 1);
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "[vpn] XrayService MonitorLoop heartbeat #%d elapsed=%lus pid=%d xray_alive=%d",
+                pass.number, static_cast<unsigned long>(pass.elapsedMs / 1000),
+                child_ ? child_->pid() : 0, alive);
+  reporter_.sendLog(text);
+  AppendStartLog(os_.files(), settings_.privateFolder, text);
+  Checkpoint(os_.files(), settings_.privateFolder, pass.start, 2);
+}
+
+void XrayService::sample(const MonitorPass& pass) {
+  bool queryDue = false;
+  changeTraffic([&](TrafficStats& traffic) {
+    traffic.bytesInPerSec = 0;
+    traffic.bytesOutPerSec = 0;
+    if (child_ && due(lastQueryTick_, pass.now, settings_.timings.statsPeriodMs)) {
+      lastQueryTick_ = pass.now;
+      queryDue = true;
+    }
+  });
+  if (queryDue) QueryStats();
+}
+
+void XrayService::coreEnded(int exitCode, bool reportDue) {
+  reporter_.sendLog("[vpn] XrayService MonitorLoop saw xray signaled, exit code=" +
+                    std::to_string(static_cast<unsigned>(exitCode)));
+  if (reportDue) reportExit(exitCode);
 }
 
 void XrayService::reportExit(int exitCode) {
@@ -104,8 +86,8 @@ void XrayService::QueryStats() {
   if (!output) return;
   const std::optional<StatsTotals> totals = ParseStatsTotals(*output);
   if (!totals) return;
-  std::lock_guard lock(statsMutex_);
-  ApplyStatsTotals(stats_, previousTotals_, *totals);
+  changeTraffic(
+      [&](TrafficStats& traffic) { ApplyStatsTotals(traffic, previousTotals_, *totals); });
 }
 
 void XrayService::HealthLoop() {
@@ -113,10 +95,10 @@ void XrayService::HealthLoop() {
   // once a probe has worked the steady period takes over.
   bool firstSuccessSeen = false;
   int failures = 0;
-  while (running_.load()) {
+  while (running()) {
     const bool resolved =
         !os_.resolver().resolve(settings_.probeHost, settings_.timings.probeTimeoutMs).empty();
-    if (!running_.load()) break;
+    if (!running()) break;
     reportProbe(resolved, failures);
     if (resolved) firstSuccessSeen = true;
     const std::uint32_t pause =
