@@ -1,11 +1,12 @@
-// OpenVpnService: construction, callbacks, Start, Stop and the steps only they use. The
-// worker threads are in openvpn_workers.cpp.
+// OpenVpnService: construction, Start, Stop and the steps only they use. The worker
+// threads are in openvpn_workers.cpp.
 
 #include "runner/vpn/openvpn_service.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "runner/platform/clock.h"
@@ -13,7 +14,6 @@
 #include "runner/vpn/openvpn_management.h"
 #include "runner/vpn/openvpn_management_port.h"
 #include "runner/vpn/openvpn_profile_prepare.h"
-#include "runner/vpn/output_lines.h"
 #include "runner/vpn/start_log.h"
 
 namespace korvanta {
@@ -25,8 +25,6 @@ constexpr std::string_view kNotFound = "not found";
 // server has pushed its options, which a slow link may delay past the stabilising wait.
 const std::string kDeviceNotOpenedYet = "(errno " + std::to_string(ENETDOWN) + ":";
 constexpr std::size_t kLogTailLines = 12;
-// What Start keeps of the output of an OpenVPN that exited during its first seconds.
-constexpr std::size_t kEarlyOutputLimit = 64 * 1024;
 
 std::string exitCodeText(const std::optional<int>& code) {
   return code ? std::to_string(static_cast<unsigned>(*code)) : std::string("unknown");
@@ -35,15 +33,12 @@ std::string exitCodeText(const std::optional<int>& code) {
 }  // namespace
 
 OpenVpnService::OpenVpnService(OsServices& os, OpenVpnServiceSettings settings)
-    : os_(os),
+    : CoreBackend(os),
       settings_(std::move(settings)),
       adapter_(os.tunDevices()),
       serverRoute_(os.network()) {}
 
-OpenVpnService::~OpenVpnService() {
-  reporter_.clearCallbacks();
-  Stop();
-}
+OpenVpnService::~OpenVpnService() { stopSilently(); }
 
 std::vector<std::string> OpenVpnService::CommandLine(const std::filesystem::path& profile,
                                                      std::uint16_t managementPort,
@@ -72,24 +67,7 @@ std::vector<std::string> OpenVpnService::CommandLine(const std::filesystem::path
           log.string()};
 }
 
-// ---- callbacks and reporting ------------------------------------------------------
-
-void OpenVpnService::SetLogCallback(VpnLogCallback callback) {
-  reporter_.setLogCallback(std::move(callback));
-}
-
-void OpenVpnService::SetStateCallback(VpnStateCallback callback) {
-  reporter_.setStateCallback(std::move(callback));
-}
-
-std::string OpenVpnService::LastError() { return reporter_.lastError(); }
-
-std::string OpenVpnService::LogPath() { return logPath_.string(); }
-
-TrafficStats OpenVpnService::GetTraffic() {
-  std::lock_guard lock(statsMutex_);
-  return traffic_;
-}
+// ---- reporting ----------------------------------------------------------------------
 
 void OpenVpnService::OpenVpnLogStep(const std::string& text) {
   WriteStartStep(os_.files(), settings_.privateFolder, "[openvpn] " + text);
@@ -99,12 +77,6 @@ void OpenVpnService::OpenVpnLogStep(const std::string& text) {
 std::shared_ptr<LoopbackConnection> OpenVpnService::management() {
   std::lock_guard lock(managementMutex_);
   return management_;
-}
-
-bool OpenVpnService::sleepWhileRunning(std::uint32_t ms) {
-  std::unique_lock lock(wakeMutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
-  return running_.load();
 }
 
 // ---- Start ------------------------------------------------------------------------
@@ -158,11 +130,11 @@ bool OpenVpnService::Start(const std::string& profile, const TunOptions& options
     return false;
   }
 
-  running_.store(true);
+  beginRun();
   reporter_.sendState("connecting", "");
-  monitorThread_ = std::thread(&OpenVpnService::MonitorLoop, this);
-  pingThread_ = std::thread(&OpenVpnService::PingLoop, this);
-  outputThread_ = std::thread(&OpenVpnService::OutputReader, this);
+  startWorker([this] { MonitorLoop(); });
+  startWorker([this] { PingLoop(); });
+  startWorker([this] { OutputReader(); });
   OpenVpnLogStep("all worker threads started; OpenVpnService::Start returning true");
   return true;
 }
@@ -221,19 +193,8 @@ bool OpenVpnService::ExitedEarly() {
 // OpenVPN explains errors in its options on its output, before it opens its log: that
 // text goes into openvpn.log (which the error message points to) and out as log lines.
 void OpenVpnService::keepEarlyExitOutput(ChildProcess& child, const std::filesystem::path& log) {
-  OutputLines lines;
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (output.size() < kEarlyOutputLimit) {
-    const OutputRead read = child.readOutput(buffer.data(), buffer.size(), 0);
-    if (read.status != ReadStatus::Data) break;
-    output.append(buffer.data(), read.bytes);
-    for (const std::string& line : lines.append({buffer.data(), read.bytes}))
-      reporter_.sendLog("[openvpn] " + line);
-  }
   // After what OpenVPN itself wrote to its log, if anything.
-  os_.files().append(log, output);
-  if (!lines.pending().empty()) reporter_.sendLog("[openvpn] " + lines.pending());
+  os_.files().append(log, drainEarlyOutput(child, "[openvpn] "));
 }
 
 // The size, device and role checks, then the allow-list filter.
@@ -497,9 +458,7 @@ void OpenVpnService::Stop() {
 
 void OpenVpnService::Teardown() {
   // The running flag goes first, so the monitor never reports the exit Stop causes.
-  running_.store(false);
-  { std::lock_guard lock(wakeMutex_); }
-  wake_.notify_all();
+  endRun();
 
   std::shared_ptr<LoopbackConnection> connection;
   {
@@ -519,11 +478,7 @@ void OpenVpnService::Teardown() {
     child_->terminate(settings_.timings.killWaitMs);
   }
   joinWorkers();
-  // Only now: closing the pipe while the output reader reads it would race.
-  if (child_) {
-    child_->closeOutput();
-    child_.reset();
-  }
+  releaseCore();
   connection.reset();
 
   tunnel_.reset();
@@ -533,12 +488,6 @@ void OpenVpnService::Teardown() {
   removeFile(profilePath_);
   removeFile(passwordPath_);
   managementPort_ = 0;
-}
-
-void OpenVpnService::joinWorkers() {
-  for (std::thread* worker : {&monitorThread_, &pingThread_, &outputThread_}) {
-    if (worker->joinable()) worker->join();
-  }
 }
 
 void OpenVpnService::removeFile(std::filesystem::path& path) {

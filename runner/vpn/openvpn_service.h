@@ -20,7 +20,6 @@
 // for every start. Start and Stop run on the window thread.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,7 +27,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "runner/net/tun_adapter.h"
@@ -36,13 +34,12 @@
 #include "runner/platform/loopback_tcp.h"
 #include "runner/platform/network_config.h"
 #include "runner/platform/os_services.h"
-#include "runner/vpn/backend_reporter.h"
+#include "runner/vpn/core_backend.h"
 #include "runner/vpn/core_files.h"
 #include "runner/vpn/openvpn_management_port.h"
 #include "runner/vpn/openvpn_server_route.h"
 #include "runner/vpn/openvpn_status.h"
 #include "runner/vpn/openvpn_timings.h"
-#include "runner/vpn/vpn_backend.h"
 
 namespace korvanta {
 
@@ -56,7 +53,7 @@ struct OpenVpnServiceSettings {
   ManagementPortCounter* managementPorts = nullptr;
 };
 
-class OpenVpnService final : public IVpnBackend {
+class OpenVpnService final : public CoreBackend {
  public:
   static constexpr const char* kAdapterName = "Korvanta";
   static constexpr const char* kProfileFileName = "client.ovpn";
@@ -73,11 +70,6 @@ class OpenVpnService final : public IVpnBackend {
 
   bool Start(const std::string& profile, const TunOptions& options) override;
   void Stop() override;
-  TrafficStats GetTraffic() override;
-  void SetLogCallback(VpnLogCallback callback) override;
-  void SetStateCallback(VpnStateCallback callback) override;
-  std::string LastError() override;
-  std::string LogPath() override;
 
   // OpenVPN's arguments for one start (the program not included).
   static std::vector<std::string> CommandLine(const std::filesystem::path& profile,
@@ -119,44 +111,38 @@ class OpenVpnService final : public IVpnBackend {
   void FollowLogFile();
   void forwardOutputLine(const std::string& line);
   std::size_t receiveStatusReply(LoopbackConnection& connection, char* buffer, std::size_t size);
-  void ParseStatusReply(std::string_view reply, StatusCounters& previous);
+  void ParseStatusReply(std::string_view reply);
   void reportConnected();
   void reportPasswordQuery(const std::string& query);
   void reportExit(int exitCode);
+
+  // The monitor's steps (see CoreBackend::runMonitor).
+  void heartbeat(const MonitorPass& pass) override;
+  void sample(const MonitorPass& pass) override;
+  void coreEnded(int exitCode, bool reportDue) override;
 
   // Reporting.
   void OpenVpnLogStep(const std::string& text);
 
   std::shared_ptr<LoopbackConnection> management();
-  // Sleeps up to `ms`; false as soon as Stop clears the running flag.
-  bool sleepWhileRunning(std::uint32_t ms);
-  void joinWorkers();
   void removeFile(std::filesystem::path& path);
 
-  OsServices& os_;
   const OpenVpnServiceSettings settings_;
-  BackendReporter reporter_;
 
-  std::filesystem::path logPath_;
   std::filesystem::path profilePath_;
   std::filesystem::path passwordPath_;
   std::atomic<bool> connectedReported_{false};
   std::atomic<bool> passwordQueryReported_{false};
   std::string adapterName_;
   TunAdapter adapter_;
-  std::unique_ptr<ChildProcess> child_;
   std::mutex managementMutex_;  // guards management_ (the pointer, not the connection)
   std::shared_ptr<LoopbackConnection> management_;
   std::uint16_t managementPort_ = 0;
   std::string afterLogin_;  // notifications that came with the login; the monitor reads them
   std::string managementPassword_;
-  std::thread monitorThread_;
-  std::thread pingThread_;
-  std::thread outputThread_;
-  std::atomic<bool> running_{false};
-
-  std::mutex statsMutex_;
-  TrafficStats traffic_;
+  // The monitor's: the counters of the last "status 2" answer and the buffer for the next.
+  StatusCounters previousCounters_;
+  std::vector<char> statusReply_;
 
   std::optional<TunNetwork> tunnel_;
   TunOptions tunnelOptions_;
@@ -164,9 +150,6 @@ class OpenVpnService final : public IVpnBackend {
   // monitor thread change it.
   OpenVpnServerRoute serverRoute_;
   std::string pinnedServer_;
-
-  std::mutex wakeMutex_;  // with wake_: Stop interrupts the workers' pauses
-  std::condition_variable wake_;
 };
 
 }  // namespace korvanta

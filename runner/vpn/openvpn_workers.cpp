@@ -20,13 +20,8 @@ namespace {
 
 constexpr int kPingFailuresBeforeError = 3;
 constexpr std::size_t kReplyBufferSize = 8191;
-constexpr std::size_t kOutputBufferSize = 4095;
+constexpr std::size_t kLogBufferSize = 4095;
 constexpr std::string_view kInitialised = "Initialization Sequence Completed";
-
-// True when `period` has passed since `last`, or nothing happened yet.
-bool due(const std::optional<std::uint32_t>& last, std::uint32_t now, std::uint32_t period) {
-  return !last || static_cast<std::uint32_t>(now - *last) >= period;
-}
 
 }  // namespace
 
@@ -46,53 +41,35 @@ void OpenVpnService::reportPasswordQuery(const std::string& query) {
 
 void OpenVpnService::MonitorLoop() {
   const std::uint32_t start = TickMs();
-  std::optional<std::uint32_t> lastHeartbeat;
-  std::optional<std::uint32_t> lastExitReport;
-  StatusCounters previous;
-  int pass = 0;
-  std::array<char, kReplyBufferSize> reply{};
-
+  previousCounters_ = {};
+  statusReply_.assign(kReplyBufferSize, '\0');
   // The answer to the state request made when the connection opened tells at once whether
   // the tunnel is already up, a whole poll period before the first status reply would.
   // Start read it with the login; the monitor is the only reader from here on.
-  ParseStatusReply(afterLogin_, previous);
+  ParseStatusReply(afterLogin_);
+  runMonitor({settings_.timings.monitorPeriodMs, settings_.timings.heartbeatMs,
+              settings_.timings.exitReportRepeatMs},
+             start);
+}
 
-  while (running_.load()) {
-    if (!sleepWhileRunning(settings_.timings.monitorPeriodMs)) break;
-    const std::uint32_t now = TickMs();
-    ++pass;
+void OpenVpnService::heartbeat(const MonitorPass& pass) {
+  char text[160];
+  std::snprintf(text, sizeof text, "[openvpn] MonitorLoop heartbeat #%d elapsed=%lus pid=%d",
+                pass.number, static_cast<unsigned long>(pass.elapsedMs / 1000),
+                child_ ? child_->pid() : 0);
+  reporter_.sendLog(text);
+}
 
-    if (reporter_.hasLogCallback() && due(lastHeartbeat, now, settings_.timings.heartbeatMs)) {
-      lastHeartbeat = now;
-      char text[160];
-      std::snprintf(text, sizeof text, "[openvpn] MonitorLoop heartbeat #%d elapsed=%lus pid=%d",
-                    pass, static_cast<unsigned long>((now - start) / 1000),
-                    child_ ? child_->pid() : 0);
-      reporter_.sendLog(text);
-    }
-    {
-      std::lock_guard lock(statsMutex_);
-      traffic_.connectedMs = static_cast<std::uint32_t>(now - start);
-    }
+void OpenVpnService::sample(const MonitorPass&) {
+  const std::shared_ptr<LoopbackConnection> connection = management();
+  if (!connection || !connection->send("status 2\r\n").ok()) return;
+  const std::size_t received =
+      receiveStatusReply(*connection, statusReply_.data(), statusReply_.size());
+  if (received > 0) ParseStatusReply({statusReply_.data(), received});
+}
 
-    if (const std::shared_ptr<LoopbackConnection> connection = management()) {
-      if (connection->send("status 2\r\n").ok()) {
-        const std::size_t received = receiveStatusReply(*connection, reply.data(), reply.size());
-        if (received > 0) ParseStatusReply({reply.data(), received}, previous);
-      }
-    }
-
-    // The running flag is read after the exit is seen: Stop clears it before it ends
-    // OpenVPN, so an exit that Stop caused is never reported as OpenVPN's own.
-    if (child_ && child_->waitForExit(0) && running_.load()) {
-      const std::optional<int> code = child_->exitCode();
-      if (code && (!lastExitReport || static_cast<std::uint32_t>(now - *lastExitReport) >
-                                          settings_.timings.exitReportRepeatMs)) {
-        lastExitReport = now;
-        reportExit(*code);
-      }
-    }
-  }
+void OpenVpnService::coreEnded(int exitCode, bool reportDue) {
+  if (reportDue) reportExit(exitCode);
 }
 
 // Reads until the answer to "status 2" is whole (notifications and the rest of earlier
@@ -126,7 +103,7 @@ void OpenVpnService::reportExit(int exitCode) {
   reporter_.sendState("disconnected", message);
 }
 
-void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& previous) {
+void OpenVpnService::ParseStatusReply(std::string_view reply) {
   const ManagementReport report = ReadManagementReport(reply);
   if (report.connected) reportConnected();
   if (!report.passwordQuery.empty()) reportPasswordQuery(report.passwordQuery);
@@ -134,19 +111,20 @@ void OpenVpnService::ParseStatusReply(std::string_view reply, StatusCounters& pr
   if (!report.server.empty() && report.server != pinnedServer_ && !PinServer(report.server))
     reporter_.sendState("error", LastError());
   if (!report.counters) return;
-  std::lock_guard lock(statsMutex_);
-  ApplyStatusCounters(traffic_, previous, *report.counters);
+  changeTraffic([&](TrafficStats& traffic) {
+    ApplyStatusCounters(traffic, previousCounters_, *report.counters);
+  });
 }
 
 void OpenVpnService::PingLoop() {
   if (!sleepWhileRunning(settings_.timings.pingGraceMs)) return;
   const std::optional<IpAddress> target = ParseIpAddress(settings_.pingTarget);
   int failures = 0;
-  while (running_.load()) {
+  while (running()) {
     if (!sleepWhileRunning(settings_.timings.pingPeriodMs)) return;
     const bool answered = target && os_.echo().ping(*target, settings_.timings.pingTimeoutMs).ok();
     // A check that Stop overtook says nothing about the tunnel.
-    if (!running_.load()) return;
+    if (!running()) return;
     if (answered) {
       failures = 0;
       continue;
@@ -167,29 +145,14 @@ void OpenVpnService::forwardOutputLine(const std::string& line) {
 }
 
 void OpenVpnService::OutputReader() {
-  if (!child_) return;
-  OutputLines lines;
-  std::array<char, kOutputBufferSize> buffer{};
-  while (running_.load()) {
-    const OutputRead read =
-        child_->readOutput(buffer.data(), buffer.size(), settings_.timings.outputReadTimeoutMs);
-    switch (read.status) {
-      case ReadStatus::Data:
-        for (const std::string& line : lines.append({buffer.data(), read.bytes})) forwardOutputLine(line);
-        break;
-      case ReadStatus::Timeout:
-        break;
-      case ReadStatus::Closed:
-        // OpenVPN closed its output: it writes to its --log file from early on (or it
-        // ended). What is left unterminated goes out as it is, then the file is followed.
-        if (!lines.pending().empty()) forwardOutputLine(lines.pending());
-        FollowLogFile();
-        return;
-      case ReadStatus::Error:
-        sleepWhileRunning(settings_.timings.outputErrorRetryMs);
-        break;
-    }
-  }
+  const std::optional<std::string> rest =
+      readOutput({settings_.timings.outputReadTimeoutMs, settings_.timings.outputErrorRetryMs},
+                 nullptr, [this](const std::string& line) { forwardOutputLine(line); });
+  if (!rest) return;
+  // OpenVPN closed its output: it writes to its --log file from early on (or it ended).
+  // What is left unterminated goes out as it is, then the file is followed.
+  if (!rest->empty()) forwardOutputLine(*rest);
+  FollowLogFile();
 }
 
 // The log file holds only this run (it is removed before OpenVPN starts): its lines go
@@ -198,8 +161,8 @@ void OpenVpnService::FollowLogFile() {
   if (logPath_.empty()) return;
   std::unique_ptr<FileReader> file;
   OutputLines lines;
-  std::array<char, kOutputBufferSize> buffer{};
-  while (running_.load()) {
+  std::array<char, kLogBufferSize> buffer{};
+  while (running()) {
     if (!file) file = os_.files().follow(logPath_);
     const std::size_t got = file ? file->read(buffer.data(), buffer.size()) : 0;
     if (got == 0) {

@@ -412,6 +412,21 @@ TEST(OpenVpnServiceStart, ImmediateExitNamesTheCodeAndTheEndOfTheLog) {
   EXPECT_FALSE(h.os.fileStore.exists(h.passwordPath()));
 }
 
+// Whatever OpenVPN printed before it ended is kept, a last line without a line feed too.
+TEST(OpenVpnServiceStart, ImmediateExitKeepsAnUnterminatedLastLine) {
+  OpenVpnHarness h;
+  h.os.launcher.setScript({.outputChunks = {"Options error: --dev tun\n", "Use --help"},
+                           .exitAfterMs = 0,
+                           .exitCode = 1});
+  OpenVpnService& service = h.make();
+  EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] Options error: --dev tun"));
+  EXPECT_TRUE(h.recorder.hasLog("[openvpn] Use --help"));
+  EXPECT_EQ(h.text(h.logPath()), "Options error: --dev tun\nUse --help");
+  EXPECT_TRUE(contains(service.LastError(), ": Options error: --dev tun | Use --help"))
+      << service.LastError();
+}
+
 TEST(OpenVpnServiceStart, ImmediateExitWithoutAnyLogHasNoTail) {
   OpenVpnHarness h;
   // A log from an earlier run says nothing about this one.
