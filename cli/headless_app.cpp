@@ -6,15 +6,9 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "app/base/storage/local_storage.h"
-#include "app/composition/app_startup.h"
-#include "app/composition/platform_host_resolver.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
 #include "app/vpn/channel_call.h"
-#include "app/vpn/qt_task_runner.h"
-#include "runner/helper/vpn_service_link.h"
-#include "runner/platform/os_services.h"
 #include "runner/vpn/local_vpn_host.h"
 
 namespace korvanta::cli {
@@ -36,56 +30,36 @@ std::string credentialServiceForCli() {
   return "Korvanta";
 }
 
-HeadlessApp::HeadlessApp(HeadlessOptions options)
-    : options_(std::move(options)),
-      appRunner_(std::make_shared<app::QtTaskRunner>()),
-      hostRunner_(std::make_shared<app::QtTaskRunner>()),
-      ends_(InProcessMessenger::createPair(appRunner_, hostRunner_)) {}
+HeadlessApp::HeadlessApp(HeadlessOptions options) : options_(std::move(options)) {}
 
-HeadlessApp::~HeadlessApp() {
-  // The app side first (it may still talk to the host), then the host stops its backends.
-  // The store is open only when start() got as far as the container.
-  const bool storeOpen = container_ != nullptr;
-  container_.reset();
-  vpn_.reset();
-  if (storeOpen) app::LocalStorage::instance().flush();
-}
+HeadlessApp::~HeadlessApp() = default;
 
 QCoro::Task<void> HeadlessApp::start() {
-  app::AppStartupOptions startup;
+  app::AppAssemblyOptions assembly;
+  app::AppStartupOptions& startup = assembly.startup;
   startup.verifySessionInBackground = false;
   startup.providers.credentialService = credentialServiceForCli();
   if (!options_.probeHost.empty()) startup.providers.vpn.probe.host = options_.probeHost;
   if (!options_.probeUrl.empty()) startup.providers.vpn.probe.url = options_.probeUrl;
+  assembly.service = options_.withHost ? app::AppAssemblyOptions::Service::link
+                                       : app::AppAssemblyOptions::Service::none;
+  assembly.link.host.coreDir = options_.coreDir;
+  assembly.link.host.probeHost = startup.providers.vpn.probe.host;
+  assembly.link.host.resolvConf = options_.resolvConf;
+  assembly_ = std::make_unique<app::AppAssembly>(std::move(assembly));
 
-  BinaryMessenger* channels = ends_.app.get();
-  if (options_.withHost) {
-    VpnServiceLinkOptions link;
-    link.host.coreDir = options_.coreDir;
-    link.host.probeHost = startup.providers.vpn.probe.host;
-    link.host.resolvConf = options_.resolvConf;
-    vpn_ = std::make_unique<VpnServiceLink>(ends_, appRunner_, hostRunner_, std::move(link));
-    channels = &vpn_->messenger();
-    switch (vpn_->mode()) {
-      case VpnServiceLink::Mode::unavailable:
-        throw std::runtime_error(vpn_->unavailableText());
-      case VpnServiceLink::Mode::helper: {
-        // A caller the helper does not serve learns it from its first answer.
-        MethodChannel vpn(*channels, VpnHost::kMethodChannel);
-        app::MethodCallAwaiter askStatus{vpn, "getStatus", {}, {}};
-        const MethodReply status = co_await askStatus;
-        if (status.isError()) throw std::runtime_error(status.errorMessage);
-        break;
-      }
-      case VpnServiceLink::Mode::inProcess:
-        // The probe's "system DNS" is the resolver file the service switches.
-        startup.providers.vpn.probe.resolver = app::platformHostResolver(
-            std::shared_ptr<NameResolver>(createSystemNameResolver(options_.resolvConf)));
-        break;
+  if (VpnServiceLink* link = assembly_->serviceLink()) {
+    if (link->mode() == VpnServiceLink::Mode::unavailable)
+      throw std::runtime_error(link->unavailableText());
+    if (link->mode() == VpnServiceLink::Mode::helper) {
+      // A caller the helper does not serve learns it from its first answer.
+      MethodChannel vpn(assembly_->appChannels(), VpnHost::kMethodChannel);
+      app::MethodCallAwaiter askStatus{vpn, "getStatus", {}, {}};
+      const MethodReply status = co_await askStatus;
+      if (status.isError()) throw std::runtime_error(status.errorMessage);
     }
   }
-  auto starting = app::startApp(*channels, std::move(startup));
-  container_ = co_await std::move(starting);
+  co_await assembly_->start();
 }
 
 std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,

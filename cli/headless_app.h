@@ -10,12 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "app/composition/app_assembly.h"
 #include "app/composition/provider_container.h"
-#include "channel/in_process_messenger.h"
-
-namespace korvanta {
-class VpnServiceLink;
-}  // namespace korvanta
 
 namespace korvanta::cli {
 
@@ -44,18 +40,15 @@ class HeadlessApp {
   explicit HeadlessApp(HeadlessOptions options);
   ~HeadlessApp();
 
-  // Opens the store and reads the session. Throws when the store cannot be opened.
+  // Opens the store and reads the session. Throws when the store cannot be opened, or
+  // (with the host) when no VPN service serves this user.
   QCoro::Task<void> start();
 
-  app::ProviderContainer& container() { return *container_; }
+  app::ProviderContainer& container() { return assembly_->container(); }
 
  private:
   HeadlessOptions options_;
-  std::shared_ptr<TaskRunner> appRunner_;
-  std::shared_ptr<TaskRunner> hostRunner_;
-  InProcessMessenger::Pair ends_;
-  std::unique_ptr<VpnServiceLink> vpn_;
-  std::unique_ptr<app::ProviderContainer> container_;
+  std::unique_ptr<app::AppAssembly> assembly_;
 };
 
 // The node a command works on: the one with `nodeId` when given, else the selected node.

@@ -8,7 +8,7 @@ namespace korvanta::app {
 QCoro::Task<std::unique_ptr<ProviderContainer>> startApp(korvanta::BinaryMessenger& messenger,
                                                          AppStartupOptions options) {
   // Several holders read the store synchronously when created, so it opens first.
-  LocalStorage& storage = LocalStorage::instance();
+  LocalStorage& storage = options.storage ? *options.storage : LocalStorage::instance();
   if (options.storeFile)
     storage.init(*options.storeFile);
   else
@@ -16,7 +16,6 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> startApp(korvanta::BinaryMesseng
 
   auto container =
       std::make_unique<ProviderContainer>(messenger, std::move(options.providers), storage);
-  ProviderContainer::setGlobal(container.get());
   co_await container->sessions().init();
   AuthNotifier& auth = container->auth();
   if (options.verifySessionInBackground) {

@@ -14,6 +14,8 @@ namespace korvanta::app {
 struct AppStartupOptions {
   // Empty: the default store file (KORVANTA_HOME, else the XDG data folder).
   std::optional<std::filesystem::path> storeFile;
+  // The store to open and use; null: the process-wide one, which opens only once.
+  LocalStorage* storage = nullptr;
   ProviderSettings providers;
   // Off for one-shot commands that must not race a background verification.
   bool verifySessionInBackground = true;

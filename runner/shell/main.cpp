@@ -11,12 +11,9 @@
 #include <QCoroTask>
 #include <iostream>
 
-#include "app/base/storage/local_storage.h"
-#include "app/composition/app_startup.h"
+#include "app/composition/app_assembly.h"
 #include "app/composition/provider_container.h"
-#include "app/vpn/qt_task_runner.h"
 #include "app_context.h"
-#include "channel/in_process_messenger.h"
 #include "host_window.h"
 #include "runner/helper/vpn_service_link.h"
 #include "runner/platform/private_folder.h"
@@ -33,15 +30,10 @@ using namespace korvanta;
 
 // Everything the window runs, destroyed in reverse order of creation.
 struct Program {
-  std::shared_ptr<TaskRunner> appRunner = std::make_shared<app::QtTaskRunner>();
-  std::shared_ptr<TaskRunner> hostRunner = std::make_shared<app::QtTaskRunner>();
-  InProcessMessenger::Pair ends = InProcessMessenger::createPair(appRunner, hostRunner);
-  // The app's one messenger comes from here: the tray in this process, the VPN channels
-  // wherever they are served.
-  std::unique_ptr<VpnServiceLink> vpn;
+  // The app, its channels and the VPN service wherever it is served.
+  std::unique_ptr<app::AppAssembly> assembly;
   std::unique_ptr<shell::HostWindow> window;
   std::unique_ptr<shell::TrayChannel> tray;
-  std::unique_ptr<app::ProviderContainer> container;
   std::unique_ptr<app::AppContext> context;
   std::unique_ptr<app::TrayBinding> trayBinding;
 
@@ -50,11 +42,9 @@ struct Program {
     tray.reset();
     window.reset();
     context.reset();
-    container.reset();
-    // Last: stops both backends and puts back what they changed. A helper's connection
-    // is the helper's: it stays.
-    vpn.reset();
-    app::LocalStorage::instance().flush();
+    // Last: the app, then the service, which stops both backends and puts back what they
+    // changed. A helper's connection is the helper's: it stays.
+    assembly.reset();
   }
 };
 
@@ -75,9 +65,11 @@ void reportFirstFrame(QQuickWindow& window) {
 
 // Loads the window once the app module has started.
 void showWindow(Program* program) {
-  program->container->bindAppListeners();
-  program->context = std::make_unique<app::AppContext>(*program->container);
-  program->context->setStartupNotice(QString::fromStdString(program->vpn->unavailableText()));
+  app::ProviderContainer& container = program->assembly->container();
+  container.bindAppListeners();
+  program->context = std::make_unique<app::AppContext>(container);
+  program->context->setStartupNotice(
+      QString::fromStdString(program->assembly->serviceLink()->unavailableText()));
   if (!program->window->open()) return fail("the window could not be created");
   program->trayBinding =
       std::make_unique<app::TrayBinding>(*program->window->window(), *program->context);
@@ -85,11 +77,8 @@ void showWindow(Program* program) {
 }
 
 QCoro::Task<void> startUi(Program* program) {
-  // Named locals: g++ 12 cannot build default arguments inside a co_await expression.
-  app::AppStartupOptions options;
   try {
-    auto starting = app::startApp(program->vpn->messenger(), std::move(options));
-    program->container = co_await std::move(starting);
+    co_await program->assembly->start();
   } catch (const std::exception& e) {
     fail(e.what());
     co_return;
@@ -134,15 +123,16 @@ int main(int argc, char** argv) {
   Program program;
   // The VPN channels before the UI loads.
   try {
-    program.vpn = std::make_unique<VpnServiceLink>(program.ends, program.appRunner, program.hostRunner);
+    program.assembly = std::make_unique<app::AppAssembly>(app::AppAssemblyOptions{});
   } catch (const std::exception& e) {
     std::cerr << "Korvanta: " << e.what() << "\n";
     return 1;
   }
-  if (program.vpn->mode() == VpnServiceLink::Mode::helper)
-    std::cerr << "Korvanta: using the VPN service at " << program.vpn->helperSocket() << "\n";
-  if (program.vpn->mode() == VpnServiceLink::Mode::unavailable)
-    std::cerr << "Korvanta: " << program.vpn->unavailableText() << "\n";
+  const VpnServiceLink& vpn = *program.assembly->serviceLink();
+  if (vpn.mode() == VpnServiceLink::Mode::helper)
+    std::cerr << "Korvanta: using the VPN service at " << vpn.helperSocket() << "\n";
+  if (vpn.mode() == VpnServiceLink::Mode::unavailable)
+    std::cerr << "Korvanta: " << vpn.unavailableText() << "\n";
   program.window = std::make_unique<shell::HostWindow>();
   shell::TrayChannelOptions trayOptions;
   shell::HostWindow* window = program.window.get();
@@ -150,7 +140,7 @@ int main(int argc, char** argv) {
     return window->window() ? window : nullptr;
   };
   trayOptions.icon = QApplication::windowIcon();
-  program.tray = std::make_unique<shell::TrayChannel>(*program.ends.host, trayOptions);
+  program.tray = std::make_unique<shell::TrayChannel>(program.assembly->hostEnd(), trayOptions);
   QObject::connect(&instance, &shell::SingleInstance::activationRequested, window,
                    &shell::HostWindow::showAndRaise);
 

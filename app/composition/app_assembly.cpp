@@ -1,0 +1,57 @@
+#include "app/composition/app_assembly.h"
+
+#include <utility>
+
+#include "app/base/storage/local_storage.h"
+#include "app/composition/platform_host_resolver.h"
+#include "app/vpn/qt_task_runner.h"
+#include "runner/platform/os_services.h"
+
+namespace korvanta::app {
+
+AppAssembly::AppAssembly(AppAssemblyOptions options)
+    : options_(std::move(options)),
+      appRunner_(std::make_shared<QtTaskRunner>()),
+      hostRunner_(std::make_shared<QtTaskRunner>()),
+      ends_(korvanta::InProcessMessenger::createPair(appRunner_, hostRunner_)) {
+  switch (options_.service) {
+    case AppAssemblyOptions::Service::link:
+      link_ = std::make_unique<korvanta::VpnServiceLink>(ends_, appRunner_, hostRunner_,
+                                                         options_.link);
+      break;
+    case AppAssemblyOptions::Service::custom:
+      if (options_.customHost) customHost_ = options_.customHost(*ends_.host, hostRunner_);
+      break;
+    case AppAssemblyOptions::Service::none:
+      break;
+  }
+}
+
+AppAssembly::~AppAssembly() {
+  const bool storeOpen = container_ != nullptr;
+  container_.reset();
+  link_.reset();
+  customHost_.reset();
+  if (storeOpen) {
+    LocalStorage* storage = options_.startup.storage;
+    (storage ? *storage : LocalStorage::instance()).flush();
+  }
+}
+
+korvanta::BinaryMessenger& AppAssembly::appChannels() {
+  return link_ ? link_->messenger() : static_cast<korvanta::BinaryMessenger&>(*ends_.app);
+}
+
+QCoro::Task<void> AppAssembly::start() {
+  AppStartupOptions startup = options_.startup;
+  // The probe's "system DNS" is the resolver file a service in this process switches.
+  if (link_ && link_->mode() == korvanta::VpnServiceLink::Mode::inProcess &&
+      !startup.providers.vpn.probe.resolver) {
+    startup.providers.vpn.probe.resolver = platformHostResolver(std::shared_ptr<korvanta::NameResolver>(
+        korvanta::createSystemNameResolver(options_.link.host.resolvConf)));
+  }
+  auto starting = startApp(appChannels(), std::move(startup));
+  container_ = co_await std::move(starting);
+}
+
+}  // namespace korvanta::app
