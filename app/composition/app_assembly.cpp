@@ -28,14 +28,16 @@ AppAssembly::AppAssembly(AppAssemblyOptions options)
 }
 
 AppAssembly::~AppAssembly() {
-  const bool storeOpen = container_ != nullptr;
-  container_.reset();
+  stopApp();
   link_.reset();
   customHost_.reset();
-  if (storeOpen) {
-    LocalStorage* storage = options_.startup.storage;
-    (storage ? *storage : LocalStorage::instance()).flush();
-  }
+}
+
+void AppAssembly::stopApp() {
+  if (!container_) return;
+  container_.reset();
+  LocalStorage* storage = options_.startup.storage;
+  (storage ? *storage : LocalStorage::instance()).flush();
 }
 
 korvanta::BinaryMessenger& AppAssembly::appChannels() {

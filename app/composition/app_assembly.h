@@ -50,9 +50,13 @@ class AppAssembly {
   // The app's messenger for every channel.
   korvanta::BinaryMessenger& appChannels();
 
+  // What start() will use; change it before calling start().
+  AppStartupOptions& startupOptions() { return options_.startup; }
   // Opens the store and starts the app over appChannels(). Throws when the store cannot
   // be opened.
   QCoro::Task<void> start();
+  // Ends the app and flushes its store, leaving the service running; safe when not started.
+  void stopApp();
   bool started() const { return container_ != nullptr; }
   ProviderContainer& container() { return *container_; }
 

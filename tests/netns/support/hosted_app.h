@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/base/storage/local_storage.h"
-#include "app/composition/app_startup.h"
+#include "app/composition/app_assembly.h"
 #include "app/composition/provider_container.h"
 #include "app/services/connect_orchestrator.h"
 #include "app/state/auth_notifier.h"
@@ -187,21 +187,26 @@ class HostedApp {
     if (at != std::string::npos)
       demoPassword_ = output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
 
-    appRunner_ = std::make_shared<app::QtTaskRunner>();
-    hostRunner_ = std::make_shared<app::QtTaskRunner>();
-    ends_ = InProcessMessenger::createPair(appRunner_, hostRunner_);
-    VpnHostSettings hostSettings = sandbox_->hostSettings();
-    if (tuneHost) tuneHost(hostSettings);
-    host_ = std::make_unique<VpnHost>(sandbox_->os(), hostRunner_, hostSettings);
-    host_->RegisterVpnChannels(*ends_.host);
+    app::AppAssemblyOptions assembly;
+    assembly.service = app::AppAssemblyOptions::Service::custom;
+    assembly.customHost = [this, tuneHost](BinaryMessenger& hostEnd,
+                                           std::shared_ptr<TaskRunner> hostRunner) {
+      VpnHostSettings hostSettings = sandbox_->hostSettings();
+      if (tuneHost) tuneHost(hostSettings);
+      auto host = std::make_shared<VpnHost>(sandbox_->os(), std::move(hostRunner), hostSettings);
+      host->RegisterVpnChannels(hostEnd);
+      return std::shared_ptr<void>(host);
+    };
+    assembly.startup = startupOptions();
+    assembly_ = std::make_unique<app::AppAssembly>(std::move(assembly));
   }
 
   ~HostedApp() {
-    container_.reset();
+    // The app's last messages reach the host before it stops.
+    assembly_->stopApp();
     QCoreApplication::processEvents();
-    host_.reset();
+    assembly_.reset();
     QCoreApplication::processEvents();
-    ends_ = {};
   }
 
   // What the app's start-up is given: a store file of its own, the operator, an in-memory
@@ -241,17 +246,17 @@ class HostedApp {
 
   // The app's start-up through the process-wide store, as the window does it.
   app::ProviderContainer& start() {
-    container_ = await(app::startApp(*ends_.app, startupOptions()));
-    return *container_;
+    await(assembly_->start());
+    return assembly_->container();
   }
-  // The same container over a store of the caller's (the process-wide one opens only once).
+  // The same start-up over a store of the caller's (the process-wide one opens only once),
+  // without the background session check.
   app::ProviderContainer& startWith(app::LocalStorage& storage) {
-    storage.init(sandbox_->folder() / "preferences.json");
-    auto options = startupOptions();
-    container_ =
-        std::make_unique<app::ProviderContainer>(*ends_.app, std::move(options.providers), storage);
-    await(container_->sessions().init());
-    return *container_;
+    app::AppStartupOptions& startup = assembly_->startupOptions();
+    startup.storage = &storage;
+    startup.verifySessionInBackground = false;
+    await(assembly_->start());
+    return assembly_->container();
   }
 
   HostSandbox& sandbox() { return *sandbox_; }
@@ -276,12 +281,8 @@ class HostedApp {
   std::unique_ptr<NodeListener> slow_;
   std::unique_ptr<test_support::OperatorPeer> operator_;
   std::string demoPassword_;
-  std::shared_ptr<app::QtTaskRunner> appRunner_;
-  std::shared_ptr<app::QtTaskRunner> hostRunner_;
-  InProcessMessenger::Pair ends_;
-  std::unique_ptr<VpnHost> host_;
   std::vector<std::string> diagnostics_;
-  std::unique_ptr<app::ProviderContainer> container_;
+  std::unique_ptr<app::AppAssembly> assembly_;
 };
 
 inline std::string trojanLink(const std::string& address, int port, const std::string& remark,
