@@ -52,8 +52,8 @@ class ProviderContainer : public QObject {
  public:
   // `messenger` is the app's end of the host channels; it and `storage` (already
   // initialised) must outlive the container.
-  ProviderContainer(korvanta::BinaryMessenger& messenger, ProviderSettings settings = {},
-                    LocalStorage& storage = LocalStorage::instance(), QObject* parent = nullptr);
+  ProviderContainer(korvanta::BinaryMessenger& messenger, ProviderSettings settings,
+                    LocalStorage& storage, QObject* parent = nullptr);
   ~ProviderContainer() override;
 
   // The process-wide container, for code without a screen context; null when none.

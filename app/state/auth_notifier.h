@@ -28,7 +28,7 @@ class AuthNotifier : public QObject {
   // Starts from the stored session (see _bootstrap). Every reference must outlive the
   // notifier; `sessions` must have been init()ed for a token kept in the credential store.
   AuthNotifier(AuthApi& api, SessionTokenStore& sessions, ServerListNotifier& servers,
-               LocalStorage& storage = LocalStorage::instance(), QObject* parent = nullptr);
+               LocalStorage& storage, QObject* parent = nullptr);
 
   const std::optional<UserProfile>& state() const { return state_; }
   // The profile's token; empty when signed out.

@@ -24,8 +24,7 @@ class ServerListNotifier : public QObject {
   // default time-outs. A measurement that throws counts as -1 in pingAll.
   using LatencyMeasure = std::function<QCoro::Task<int>(ServerNode)>;
 
-  explicit ServerListNotifier(LocalStorage& storage = LocalStorage::instance(),
-                              QObject* parent = nullptr);
+  explicit ServerListNotifier(LocalStorage& storage, QObject* parent = nullptr);
 
   const std::vector<ServerNode>& state() const { return state_; }
 

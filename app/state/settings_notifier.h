@@ -15,8 +15,7 @@ class SettingsNotifier : public QObject {
 
  public:
   // Starts from the settings stored in `storage`, which must outlive the notifier.
-  explicit SettingsNotifier(LocalStorage& storage = LocalStorage::instance(),
-                            QObject* parent = nullptr);
+  explicit SettingsNotifier(LocalStorage& storage, QObject* parent = nullptr);
 
   const AppSettings& state() const { return state_; }
 

@@ -16,8 +16,7 @@ class SubscriptionListNotifier : public QObject {
   Q_OBJECT
 
  public:
-  explicit SubscriptionListNotifier(LocalStorage& storage = LocalStorage::instance(),
-                                    QObject* parent = nullptr);
+  explicit SubscriptionListNotifier(LocalStorage& storage, QObject* parent = nullptr);
 
   const std::vector<Subscription>& state() const { return state_; }
 

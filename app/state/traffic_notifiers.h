@@ -15,8 +15,7 @@ class TrafficNotifier : public QObject {
   Q_OBJECT
 
  public:
-  explicit TrafficNotifier(LocalStorage& storage = LocalStorage::instance(),
-                           QObject* parent = nullptr);
+  explicit TrafficNotifier(LocalStorage& storage, QObject* parent = nullptr);
 
   const std::vector<TrafficRecord>& state() const { return state_; }
   void record(const ConnectionTraffic& traffic);
@@ -33,8 +32,7 @@ class ServerTrafficNotifier : public QObject {
   Q_OBJECT
 
  public:
-  explicit ServerTrafficNotifier(LocalStorage& storage = LocalStorage::instance(),
-                                 QObject* parent = nullptr);
+  explicit ServerTrafficNotifier(LocalStorage& storage, QObject* parent = nullptr);
 
   const std::vector<ServerTraffic>& state() const { return state_; }
   void record(const ConnectionTraffic& traffic);

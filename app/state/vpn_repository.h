@@ -16,7 +16,7 @@ namespace korvanta::app {
 
 class VpnRepository {
  public:
-  explicit VpnRepository(LocalStorage& storage = LocalStorage::instance());
+  explicit VpnRepository(LocalStorage& storage);
 
   std::vector<ServerNode> getAllServers() const;
   std::vector<Subscription> getAllSubscriptions() const;
