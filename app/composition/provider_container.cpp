@@ -22,28 +22,18 @@
 #include "app/state/unread_count_notifier.h"
 
 namespace korvanta::app {
-namespace {
-
-ProviderContainer* globalContainer = nullptr;
-
-}  // namespace
-
 ProviderContainer::ProviderContainer(korvanta::BinaryMessenger& messenger,
                                      ProviderSettings settings, LocalStorage& storage,
                                      QObject* parent)
     : QObject(parent), messenger_(messenger), settings_(std::move(settings)), storage_(storage) {}
 
 ProviderContainer::~ProviderContainer() {
-  if (globalContainer == this) globalContainer = nullptr;
   // Users first, then what they use (members go in reverse declaration order anyway; the
   // manager is disposed explicitly so no event reaches a half-destroyed container).
   trafficRecorder_.reset();
   orchestrator_.reset();
   if (vpnManager_) vpnManager_->dispose();
 }
-
-ProviderContainer* ProviderContainer::global() { return globalContainer; }
-void ProviderContainer::setGlobal(ProviderContainer* container) { globalContainer = container; }
 
 AuthApi& ProviderContainer::authApi() {
   return lazy(authApi_, [&] {

@@ -56,10 +56,6 @@ class ProviderContainer : public QObject {
                     LocalStorage& storage, QObject* parent = nullptr);
   ~ProviderContainer() override;
 
-  // The process-wide container, for code without a screen context; null when none.
-  static ProviderContainer* global();
-  static void setGlobal(ProviderContainer* container);
-
   LocalStorage& storage() { return storage_; }
   AuthApi& authApi();
   SessionTokenStore& sessions();

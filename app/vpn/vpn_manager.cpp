@@ -22,9 +22,6 @@ using korvanta::MethodReply;
 constexpr const char* kInboundTag = "tun-in";
 constexpr const char* kConnectTimedOut = "connect() 没有收到 connected 事件, 已超时 12s";
 
-VpnManager* gInstance = nullptr;
-korvanta::BinaryMessenger* gMessenger = nullptr;
-VpnManagerSettings* gSettings = nullptr;
 
 struct LaterDeleter {
   void operator()(QObject* object) const { object->deleteLater(); }
@@ -89,25 +86,7 @@ VpnManager::VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings 
   QObject::connect(&trafficTimer_, &QTimer::timeout, this, [this] { pollTraffic(); });
 }
 
-VpnManager::~VpnManager() {
-  dispose();
-  if (gInstance == this) gInstance = nullptr;
-}
-
-VpnManager& VpnManager::instance() {
-  if (gInstance == nullptr) {
-    if (gMessenger == nullptr)
-      throw std::logic_error("VpnManager::instance() used before VpnManager::useMessenger()");
-    gInstance = new VpnManager(*gMessenger, gSettings ? *gSettings : VpnManagerSettings{});
-  }
-  return *gInstance;
-}
-
-void VpnManager::useMessenger(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings) {
-  gMessenger = &messenger;
-  delete gSettings;
-  gSettings = new VpnManagerSettings(std::move(settings));
-}
+VpnManager::~VpnManager() { dispose(); }
 
 // ---- events ------------------------------------------------------------------------------
 

@@ -79,15 +79,10 @@ class VpnManager : public QObject {
       "当前桌面不支持自动设置系统代理，流量仍经隧道；需要时请手动设为 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)";
 
   // `messenger` is the app's end of the channels and must outlive the manager; the manager
-  // must outlive the calls it has in flight (the process-wide one lives until exit).
+  // must outlive the calls it has in flight.
   explicit VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings = {},
                       QObject* parent = nullptr);
   ~VpnManager() override;
-
-  // The process-wide manager, created on first use over the messenger given to
-  // useMessenger (the host shell gives it at start-up); throws std::logic_error before.
-  static VpnManager& instance();
-  static void useMessenger(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings = {});
 
   // (Re)subscribes to the host's event stream; the subscription lasts until dispose.
   void init();

@@ -66,7 +66,6 @@ class WindowDriver {
   // Loads the window for `container` (which must outlive the window) at this size.
   void open(app::ProviderContainer& container, int width, int height,
             const std::string& startupNotice = {}) {
-    app::ProviderContainer::setGlobal(&container);
     context = std::make_unique<app::AppContext>(container);
     context->setStartupNotice(QString::fromStdString(startupNotice));
     engine = std::make_unique<QQmlApplicationEngine>();
