@@ -9,7 +9,7 @@
 
 namespace korvanta::app {
 
-LoginViewModel::LoginViewModel(QObject* parent) : QObject(parent) {}
+LoginViewModel::LoginViewModel(QObject* parent) : ViewModel(parent) {}
 
 void LoginViewModel::setShowPassword(bool show) {
   if (show == showPassword_) return;
@@ -46,7 +46,7 @@ QCoro::Task<> LoginViewModel::signIn(std::string username, std::string password)
   setLoading(true);
   std::exception_ptr failure;
   try {
-    auto task = AppContext::instance()->container().auth().login(std::move(username),
+    auto task = container().auth().login(std::move(username),
                                                                  std::move(password));
     co_await std::move(task);
   } catch (...) {
@@ -56,19 +56,19 @@ QCoro::Task<> LoginViewModel::signIn(std::string username, std::string password)
   if (failure) {
     // Cleared first, so a failing notice cannot leave the form locked.
     setLoading(false);
-    AppContext::instance()->snackBar()->show(loginErrorText(failure));
+    app().snackBar()->show(loginErrorText(failure));
     co_return;
   }
   setLoading(false);
-  AppContext::instance()->router()->go("/");
+  app().router()->go("/");
 }
 
 void LoginViewModel::forgotPassword() {
-  AppContext::instance()->snackBar()->show(QString::fromUtf8(kForgotPasswordNotice));
+  app().snackBar()->show(QString::fromUtf8(kForgotPasswordNotice));
 }
 
 void LoginViewModel::openRegister() {
-  if (!loading_) AppContext::instance()->router()->go("/register");
+  if (!loading_) app().router()->go("/register");
 }
 
 }  // namespace korvanta::app

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "view_model.h"
+
 namespace korvanta::app {
 
-class LoginViewModel : public QObject {
+class LoginViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

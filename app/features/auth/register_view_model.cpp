@@ -9,7 +9,7 @@
 
 namespace korvanta::app {
 
-RegisterViewModel::RegisterViewModel(QObject* parent) : QObject(parent) {}
+RegisterViewModel::RegisterViewModel(QObject* parent) : ViewModel(parent) {}
 
 void RegisterViewModel::setShowPassword(bool show) {
   if (show == showPassword_) return;
@@ -45,7 +45,7 @@ void RegisterViewModel::submit(const QString& username, const QString& email,
   validating_ = true;
   if (!validate(username, email, password, confirmation)) return;
   if (password != confirmation) {
-    AppContext::instance()->snackBar()->show(QString::fromUtf8(kMismatchNotice));
+    app().snackBar()->show(QString::fromUtf8(kMismatchNotice));
     return;
   }
   registerAccount(username.toStdString(), password.toStdString(), email.trimmed().toStdString());
@@ -57,7 +57,7 @@ QCoro::Task<> RegisterViewModel::registerAccount(std::string username, std::stri
   setLoading(true);
   std::exception_ptr failure;
   try {
-    auto task = AppContext::instance()->container().auth().registerAccount(
+    auto task = container().auth().registerAccount(
         std::move(username), std::move(password), std::move(email));
     co_await std::move(task);
   } catch (...) {
@@ -66,14 +66,14 @@ QCoro::Task<> RegisterViewModel::registerAccount(std::string username, std::stri
   if (!self) co_return;
   setLoading(false);
   if (failure) {
-    AppContext::instance()->snackBar()->show(registerErrorText(failure));
+    app().snackBar()->show(registerErrorText(failure));
     co_return;
   }
-  AppContext::instance()->router()->go("/");
+  app().router()->go("/");
 }
 
 void RegisterViewModel::openLogin() {
-  if (!loading_) AppContext::instance()->router()->go("/login");
+  if (!loading_) app().router()->go("/login");
 }
 
 }  // namespace korvanta::app

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "view_model.h"
+
 namespace korvanta::app {
 
-class RegisterViewModel : public QObject {
+class RegisterViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

@@ -33,8 +33,6 @@ QString failureText(std::exception_ptr failure) {
   }
 }
 
-void notify(const QString& text) { AppContext::instance()->snackBar()->show(text); }
-
 }  // namespace
 
 SlotLabels slotMachineLabels(double spinValue, const std::optional<Prize>& shownPrize) {
@@ -81,10 +79,7 @@ QString dailyPrizePhaseName(DailyPrizePhase phase) {
 }
 
 DailyPrizeViewModel::DailyPrizeViewModel(QObject* parent)
-    : QObject(parent),
-      prize_(AppContext::instance()->container().dailyPrize()),
-      rolling_(AppContext::instance()->container().dailyPrizeRolling()),
-      easeOut_(QEasingCurve::BezierSpline) {
+    : ViewModel(parent), easeOut_(QEasingCurve::BezierSpline) {
   // The standard ease-out: cubic Bézier (0, 0), (0.58, 1).
   easeOut_.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
 
@@ -104,14 +99,22 @@ DailyPrizeViewModel::DailyPrizeViewModel(QObject* parent)
     revealValue_ = value.toDouble();
     emit revealChanged();
   });
+}
 
-  connect(&prize_, &DailyPrizeNotifier::stateChanged, this, &DailyPrizeViewModel::onStateChanged);
-  connect(&rolling_, &DailyPrizeRollingNotifier::stateChanged, this,
+void DailyPrizeViewModel::onAttached() {
+  connect(&prizes(), &DailyPrizeNotifier::stateChanged, this, &DailyPrizeViewModel::onStateChanged);
+  connect(&rolling(), &DailyPrizeRollingNotifier::stateChanged, this,
           [this] { emit spinChanged(); });
   onStateChanged();
 }
 
-DailyPrizePhase DailyPrizeViewModel::currentPhase() const { return prize_.state().phase; }
+DailyPrizeNotifier& DailyPrizeViewModel::prizes() const { return container().dailyPrize(); }
+
+DailyPrizeRollingNotifier& DailyPrizeViewModel::rolling() const {
+  return container().dailyPrizeRolling();
+}
+
+DailyPrizePhase DailyPrizeViewModel::currentPhase() const { return prizes().state().phase; }
 
 QString DailyPrizeViewModel::phase() const { return dailyPrizePhaseName(currentPhase()); }
 
@@ -121,7 +124,7 @@ bool DailyPrizeViewModel::spinning() const {
 
 std::optional<Prize> DailyPrizeViewModel::shownPrize() const {
   if (pending_) return pending_->prize;
-  if (rolling_.state()) return rolling_.state()->prize;
+  if (rolling().state()) return rolling().state()->prize;
   return std::nullopt;
 }
 
@@ -149,16 +152,16 @@ QVariantList DailyPrizeViewModel::showcase() const {
   return cells;
 }
 
-int DailyPrizeViewModel::totalDraws() const { return prize_.state().totalDraws; }
-int DailyPrizeViewModel::totalHoursEarned() const { return prize_.state().totalHoursEarned; }
-int DailyPrizeViewModel::streak() const { return prize_.state().streak; }
+int DailyPrizeViewModel::totalDraws() const { return prizes().state().totalDraws; }
+int DailyPrizeViewModel::totalHoursEarned() const { return prizes().state().totalHoursEarned; }
+int DailyPrizeViewModel::streak() const { return prizes().state().streak; }
 
 bool DailyPrizeViewModel::showRedeemed() const {
-  return currentPhase() == DailyPrizePhase::redeemed && prize_.state().prize.has_value();
+  return currentPhase() == DailyPrizePhase::redeemed && prizes().state().prize.has_value();
 }
 
 QString DailyPrizeViewModel::redeemedLabel() const {
-  const auto& prize = prize_.state().prize;
+  const auto& prize = prizes().state().prize;
   return prize ? QString::fromStdString(prize->displayLabel()) : QString();
 }
 
@@ -166,7 +169,7 @@ bool DailyPrizeViewModel::showCooldown() const {
   return currentPhase() == DailyPrizePhase::cooldown;
 }
 
-int DailyPrizeViewModel::secondsUntilNext() const { return prize_.state().secondsUntilNext; }
+int DailyPrizeViewModel::secondsUntilNext() const { return prizes().state().secondsUntilNext; }
 
 bool DailyPrizeViewModel::showExpired() const { return currentPhase() == DailyPrizePhase::expired; }
 
@@ -210,7 +213,7 @@ void DailyPrizeViewModel::refresh() {
 QCoro::Task<> DailyPrizeViewModel::runRefresh() {
   QPointer<DailyPrizeViewModel> self(this);
   try {
-    auto task = prize_.refresh();
+    auto task = prizes().refresh();
     co_await std::move(task);
   } catch (const std::exception& error) {
     // Only an expired session gets here; the session state deals with it.
@@ -230,7 +233,7 @@ QCoro::Task<> DailyPrizeViewModel::runClaim() {
   std::optional<DailyPrizeClaimResult> result;
   std::exception_ptr failure;
   try {
-    auto task = prize_.claim();
+    auto task = prizes().claim();
     result = co_await std::move(task);
   } catch (...) {
     failure = std::current_exception();
@@ -238,7 +241,7 @@ QCoro::Task<> DailyPrizeViewModel::runClaim() {
   if (!self) co_return;
   if (failure) {
     claimRunning_ = false;
-    notify(failureText(failure));
+    app().snackBar()->show(failureText(failure));
     co_return;
   }
   pending_ = result;
@@ -261,7 +264,7 @@ QCoro::Task<> DailyPrizeViewModel::runConfirm(DateTime rolledAt) {
   QPointer<DailyPrizeViewModel> self(this);
   std::exception_ptr failure;
   try {
-    auto task = prize_.confirm(rolledAt);
+    auto task = prizes().confirm(rolledAt);
     co_await std::move(task);
   } catch (...) {
     failure = std::current_exception();
@@ -269,7 +272,7 @@ QCoro::Task<> DailyPrizeViewModel::runConfirm(DateTime rolledAt) {
   if (!self) co_return;
   claimRunning_ = false;
   if (failure) {
-    notify(QStringLiteral("领取失败: ") + failureText(failure));
+    app().snackBar()->show(QStringLiteral("领取失败: ") + failureText(failure));
     co_return;
   }
   revealForward();

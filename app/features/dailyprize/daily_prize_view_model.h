@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/base/models/daily_prize.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
@@ -46,7 +47,7 @@ QString claimButtonLabel(DailyPrizePhase phase, bool spinning);
 QString cooldownClock(int seconds);
 QString dailyPrizePhaseName(DailyPrizePhase phase);
 
-class DailyPrizeViewModel : public QObject {
+class DailyPrizeViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString phase READ phase NOTIFY stateChanged)
@@ -108,6 +109,9 @@ class DailyPrizeViewModel : public QObject {
   void refreshingChanged();
 
  private:
+  void onAttached() override;
+  DailyPrizeNotifier& prizes() const;
+  DailyPrizeRollingNotifier& rolling() const;
   QCoro::Task<> runClaim();
   QCoro::Task<> runConfirm(DateTime rolledAt);
   QCoro::Task<> runRefresh();
@@ -117,8 +121,6 @@ class DailyPrizeViewModel : public QObject {
   std::optional<Prize> shownPrize() const;
   DailyPrizePhase currentPhase() const;
 
-  DailyPrizeNotifier& prize_;
-  DailyPrizeRollingNotifier& rolling_;
   QVariantAnimation spin_;
   QVariantAnimation reveal_;
   QEasingCurve easeOut_;

@@ -15,9 +15,10 @@ namespace {
 QString text(const std::string& value) { return QString::fromStdString(value); }
 }  // namespace
 
-HomeViewModel::HomeViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  VpnManager& vpn = container_.vpnManager();
+HomeViewModel::HomeViewModel(QObject* parent) : ViewModel(parent) {}
+
+void HomeViewModel::onAttached() {
+  VpnManager& vpn = container().vpnManager();
   connect(&vpn, &VpnManager::stateChanged, this, [this](const VpnState& state) {
     state_ = state;
     rebuild();
@@ -26,15 +27,15 @@ HomeViewModel::HomeViewModel(QObject* parent)
     traffic_ = traffic;
     emit changed();
   });
-  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { rebuild(); });
-  connect(&container_.selectedServer(), &SelectedServer::changed, this, [this] { rebuild(); });
+  connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { rebuild(); });
+  connect(&container().selectedServer(), &SelectedServer::changed, this, [this] { rebuild(); });
   state_ = vpn.state();
   rebuild();
 }
 
 void HomeViewModel::rebuild() {
-  profile_ = container_.auth().state();
-  const auto& selected = container_.selectedServer().value();
+  profile_ = container().auth().state();
+  const auto& selected = container().selectedServer().value();
   hasSelection_ = selected.has_value();
   selectedRemark_ = selected ? text(selected->remark) : QString();
   banner_ = profile_ ? home::membershipBanner(*profile_) : home::MembershipBanner{};
@@ -84,16 +85,16 @@ void HomeViewModel::toggle() {
 
 QCoro::Task<> HomeViewModel::runToggle() {
   QPointer<HomeViewModel> self(this);
-  ConnectOrchestrator& orchestrator = container_.connectOrchestrator();
+  ConnectOrchestrator& orchestrator = container().connectOrchestrator();
   auto task = orchestrator.toggleFromButton();
   const ConnectOutcome outcome = co_await std::move(task);
   // The notices of a press belong to the screen it was made on.
   if (!self) co_return;
-  AppContext::instance()->showOutcome(outcome);
+  app().showOutcome(outcome);
 }
 
-void HomeViewModel::openServers() { AppContext::instance()->router()->go("/servers"); }
+void HomeViewModel::openServers() { app().router()->go("/servers"); }
 
-void HomeViewModel::openMembership() { AppContext::instance()->router()->push("/membership"); }
+void HomeViewModel::openMembership() { app().router()->push("/membership"); }
 
 }  // namespace korvanta::app

@@ -11,12 +11,11 @@
 #include "app/base/models/user_profile.h"
 #include "app/base/vpn/vpn_state.h"
 #include "home_texts.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
-class ProviderContainer;
-
-class HomeViewModel : public QObject {
+class HomeViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
@@ -80,10 +79,10 @@ class HomeViewModel : public QObject {
   void changed();
 
  private:
+  void onAttached() override;
   void rebuild();
   QCoro::Task<> runToggle();
 
-  ProviderContainer& container_;
   VpnState state_;
   std::optional<UserProfile> profile_;
   std::optional<VpnTraffic> traffic_;

@@ -5,23 +5,25 @@
 
 namespace korvanta::app {
 
-LogsViewModel::LogsViewModel(QObject* parent) : QObject(parent) {
-  VpnManager& manager = AppContext::instance()->container().vpnManager();
+LogsViewModel::LogsViewModel(QObject* parent) : ViewModel(parent) {}
+
+void LogsViewModel::onAttached() {
+  VpnManager& manager = container().vpnManager();
   for (const std::string& line : manager.runLog().lines())
     lines_.append(QString::fromStdString(line));
   connect(&manager, &VpnManager::logAppended, this, [this](const QString& line) {
     lines_.append(line);
     // The manager keeps a bounded log; so does the screen.
     const qsizetype capacity = static_cast<qsizetype>(
-        AppContext::instance()->container().vpnManager().runLog().capacity());
+        container().vpnManager().runLog().capacity());
     while (lines_.size() > capacity) lines_.removeFirst();
     emit linesChanged();
   });
 }
 
 void LogsViewModel::copyAll() {
-  AppContext::instance()->copyText(lines_.join('\n'));
-  AppContext::instance()->snackBar()->show(QString::fromUtf8(kCopiedNotice), 4000);
+  app().copyText(lines_.join('\n'));
+  app().snackBar()->show(QString::fromUtf8(kCopiedNotice), 4000);
 }
 
 void LogsViewModel::clear() {

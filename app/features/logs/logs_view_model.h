@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "view_model.h"
+
 namespace korvanta::app {
 
-class LogsViewModel : public QObject {
+class LogsViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QStringList lines READ lines NOTIFY linesChanged)
@@ -28,6 +30,7 @@ class LogsViewModel : public QObject {
   void linesChanged();
 
  private:
+  void onAttached() override;
   QStringList lines_;
 };
 

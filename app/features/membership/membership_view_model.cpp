@@ -94,14 +94,15 @@ MembershipCard membershipCardFor(const UserProfile& profile) {
   return card;
 }
 
-MembershipViewModel::MembershipViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
+MembershipViewModel::MembershipViewModel(QObject* parent) : ViewModel(parent) {}
+
+void MembershipViewModel::onAttached() {
+  connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
   readProfile();
 }
 
 void MembershipViewModel::readProfile() {
-  profile_ = container_.auth().state();
+  profile_ = container().auth().state();
   emit profileChanged();
 }
 
@@ -156,7 +157,7 @@ QVariantList MembershipViewModel::comparison() const {
 void MembershipViewModel::showHint(const QString& target) {
   if (!profile_) return;
   // Stays until the user dismisses it or follows it to the settings.
-  AppContext::instance()->snackBar()->show(
+  app().snackBar()->show(
       renewHintText(QString::fromStdString(profile_->tier), target), 0, QStringLiteral("去设置"),
       QStringLiteral("/settings"));
 }
@@ -172,13 +173,13 @@ void MembershipViewModel::refresh() { refreshMembership(); }
 QCoro::Task<> MembershipViewModel::refreshMembership() {
   QPointer<MembershipViewModel> self(this);
   try {
-    auto task = container_.auth().refreshMembership();
+    auto task = container().auth().refreshMembership();
     co_await std::move(task);
   } catch (...) {
     // The profile simply stays as it was.
   }
   if (!self) co_return;
-  AppContext::instance()->snackBar()->show(QString::fromUtf8(kRefreshedNotice), 1000);
+  app().snackBar()->show(QString::fromUtf8(kRefreshedNotice), 1000);
 }
 
 }  // namespace korvanta::app

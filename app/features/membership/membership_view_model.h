@@ -11,10 +11,9 @@
 #include <optional>
 
 #include "app/base/models/user_profile.h"
+#include "view_model.h"
 
 namespace korvanta::app {
-
-class ProviderContainer;
 
 // "铂金", "青铜", else "免费".
 QString tierDisplayName(const QString& tier);
@@ -47,7 +46,7 @@ struct MembershipCard {
 };
 MembershipCard membershipCardFor(const UserProfile& profile);
 
-class MembershipViewModel : public QObject {
+class MembershipViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   // The route's "renew" parameter, a tier name; empty for the plain screen.
@@ -86,11 +85,11 @@ class MembershipViewModel : public QObject {
   void profileChanged();
 
  private:
+  void onAttached() override;
   void readProfile();
   void showHint(const QString& target);
   QCoro::Task<> refreshMembership();
 
-  ProviderContainer& container_;
   std::optional<UserProfile> profile_;
   QString renew_;
 };

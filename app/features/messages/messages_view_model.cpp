@@ -71,16 +71,18 @@ QString severityName(MessageSeverity severity) {
   return QStringLiteral("unknown");
 }
 
-MessagesViewModel::MessagesViewModel(QObject* parent)
-    : QObject(parent), list_(AppContext::instance()->container().messagesList()) {
-  connect(&list_, &MessagesListNotifier::stateChanged, this, &MessagesViewModel::rebuild);
+MessagesViewModel::MessagesViewModel(QObject* parent) : ViewModel(parent) {}
+
+void MessagesViewModel::onAttached() {
+  list_ = &container().messagesList();
+  connect(list_, &MessagesListNotifier::stateChanged, this, &MessagesViewModel::rebuild);
   rebuild();
 }
 
 void MessagesViewModel::rebuild() {
   const QDateTime now = QDateTime::currentDateTime();
   QVector<QVariantMap> items;
-  for (const InboxMessage& message : list_.state().items) {
+  for (const InboxMessage& message : list_->state().items) {
     items.append(QVariantMap{
         {"id", text(message.id)},
         {"title", text(message.title)},
@@ -95,22 +97,22 @@ void MessagesViewModel::rebuild() {
   emit changed();
 }
 
-bool MessagesViewModel::loading() const { return list_.state().loading; }
+bool MessagesViewModel::loading() const { return list_->state().loading; }
 
 bool MessagesViewModel::showError() const {
-  const MessagesListState& state = list_.state();
+  const MessagesListState& state = list_->state();
   return state.error && state.items.empty() && !state.loading;
 }
 
 bool MessagesViewModel::showEmpty() const {
-  const MessagesListState& state = list_.state();
+  const MessagesListState& state = list_->state();
   return !showError() && !state.loading && state.items.empty();
 }
 
-QString MessagesViewModel::errorText() const { return text(list_.state().errorMessage()); }
+QString MessagesViewModel::errorText() const { return text(list_->state().errorMessage()); }
 
 bool MessagesViewModel::hasUnread() const {
-  for (const InboxMessage& message : list_.state().items)
+  for (const InboxMessage& message : list_->state().items)
     if (!message.read) return true;
   return false;
 }
@@ -118,7 +120,7 @@ bool MessagesViewModel::hasUnread() const {
 void MessagesViewModel::start() {
   // The timer dies with the view model, so a closed screen loads nothing.
   QTimer::singleShot(0, this, [this] {
-    [[maybe_unused]] QCoro::Task<> loading = list_.refresh();
+    [[maybe_unused]] QCoro::Task<> loading = list_->refresh();
   });
 }
 
@@ -128,18 +130,18 @@ QCoro::Task<> MessagesViewModel::runRefresh() {
   QPointer<MessagesViewModel> self(this);
   refreshing_ = true;
   emit refreshingChanged();
-  auto task = list_.refresh();
+  auto task = list_->refresh();
   co_await std::move(task);
   if (!self) co_return;
   refreshing_ = false;
   emit refreshingChanged();
 }
 
-void MessagesViewModel::loadMore() { [[maybe_unused]] QCoro::Task<> loading = list_.loadMore(); }
+void MessagesViewModel::loadMore() { [[maybe_unused]] QCoro::Task<> loading = list_->loadMore(); }
 
 void MessagesViewModel::open(const QString& id) {
   const std::string key = id.toStdString();
-  for (const InboxMessage& message : list_.state().items) {
+  for (const InboxMessage& message : list_->state().items) {
     if (message.id != key) continue;
     detail_ = QVariantMap{
         {"id", id},
@@ -153,7 +155,7 @@ void MessagesViewModel::open(const QString& id) {
     emit detailChanged();
     break;
   }
-  [[maybe_unused]] QCoro::Task<> marking = list_.markRead(key);
+  [[maybe_unused]] QCoro::Task<> marking = list_->markRead(key);
 }
 
 void MessagesViewModel::markAllRead() { [[maybe_unused]] QCoro::Task<> running = runMarkAll(); }
@@ -162,7 +164,7 @@ QCoro::Task<> MessagesViewModel::runMarkAll() {
   QPointer<MessagesViewModel> self(this);
   int changed = 0;
   try {
-    auto task = list_.markAllRead();
+    auto task = list_->markAllRead();
     changed = co_await std::move(task);
   } catch (const AppException& error) {
     // Not shown on the screen; only logged.
@@ -177,12 +179,12 @@ QCoro::Task<> MessagesViewModel::runMarkAll() {
                              ? QStringLiteral("没有未读消息")
                              : QStringLiteral("已将 ") + QString::number(changed) +
                                    QStringLiteral(" 条消息标记为已读");
-  AppContext::instance()->snackBar()->show(notice, kMarkAllNoticeMs);
+  app().snackBar()->show(notice, kMarkAllNoticeMs);
 }
 
 void MessagesViewModel::copyDetail() {
-  AppContext::instance()->copyText(detail_.value("body").toString());
-  AppContext::instance()->snackBar()->show(QStringLiteral("已复制到剪贴板"));
+  app().copyText(detail_.value("body").toString());
+  app().snackBar()->show(QStringLiteral("已复制到剪贴板"));
 }
 
 }  // namespace korvanta::app

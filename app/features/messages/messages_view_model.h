@@ -11,6 +11,7 @@
 
 #include "app/base/models/inbox_message.h"
 #include "message_tiles_model.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
@@ -27,7 +28,7 @@ QString messageTileIcon(MessageSeverity severity);
 QString messageDetailIcon(MessageSeverity severity);
 QString severityName(MessageSeverity severity);
 
-class MessagesViewModel : public QObject {
+class MessagesViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   // Tiles (role "message"): id, title, preview, time, severity, icon, read.
@@ -68,11 +69,12 @@ class MessagesViewModel : public QObject {
   void detailChanged();
 
  private:
+  void onAttached() override;
   QCoro::Task<> runRefresh();
   QCoro::Task<> runMarkAll();
   void rebuild();
 
-  MessagesListNotifier& list_;
+  MessagesListNotifier* list_ = nullptr;
   MessageTilesModel tiles_;
   QVariantMap detail_;
   bool refreshing_ = false;

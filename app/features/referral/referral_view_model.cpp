@@ -79,30 +79,31 @@ QColor rewardStateColor(const QString& state) {
   return QColor::fromRgba(kPendingColor);
 }
 
-ReferralViewModel::ReferralViewModel(QObject* parent)
-    : QObject(parent),
-      summary_(AppContext::instance()->container().referral()),
-      rewardsHolder_(AppContext::instance()->container().referralRewards()) {
-  connect(&summary_, &ReferralSummaryNotifier::stateChanged, this,
+ReferralViewModel::ReferralViewModel(QObject* parent) : ViewModel(parent) {}
+
+void ReferralViewModel::onAttached() {
+  summary_ = &container().referral();
+  rewardsHolder_ = &container().referralRewards();
+  connect(summary_, &ReferralSummaryNotifier::stateChanged, this,
           &ReferralViewModel::summaryChanged);
-  connect(&rewardsHolder_, &ReferralRewardsNotifier::stateChanged, this,
+  connect(rewardsHolder_, &ReferralRewardsNotifier::stateChanged, this,
           &ReferralViewModel::rebuildRewards);
   rebuildRewards();
 }
 
-QString ReferralViewModel::referralId() const { return text(summary_.state().referralId); }
+QString ReferralViewModel::referralId() const { return text(summary_->state().referralId); }
 QString ReferralViewModel::referralCode() const { return referralCodeText(referralId()); }
-bool ReferralViewModel::canCopyCode() const { return !summary_.state().referralId.empty(); }
-int ReferralViewModel::successCount() const { return summary_.state().successCount; }
-int ReferralViewModel::hoursAwarded() const { return summary_.state().hoursAwarded; }
+bool ReferralViewModel::canCopyCode() const { return !summary_->state().referralId.empty(); }
+int ReferralViewModel::successCount() const { return summary_->state().successCount; }
+int ReferralViewModel::hoursAwarded() const { return summary_->state().hoursAwarded; }
 
 QString ReferralViewModel::freeRiderAmount() const {
-  return referralAmountText(summary_.state().freeRiderUsd);
+  return referralAmountText(summary_->state().freeRiderUsd);
 }
 
 void ReferralViewModel::rebuildRewards() {
   QVariantList rows;
-  for (const ReferralReward& reward : rewardsHolder_.state()) {
+  for (const ReferralReward& reward : rewardsHolder_->state()) {
     const QString name = text(reward.inviteeName);
     const QString state = text(reward.state);
     rows.append(QVariantMap{
@@ -121,9 +122,9 @@ void ReferralViewModel::rebuildRewards() {
 
 void ReferralViewModel::start() {
   QTimer::singleShot(0, this, [this] {
-    QCoro::Task<> summaryTask = summary_.refresh();
+    QCoro::Task<> summaryTask = summary_->refresh();
     [[maybe_unused]] QCoro::Task<> summary = awaitRefresh(std::move(summaryTask), "summary");
-    QCoro::Task<> rewardsTask = rewardsHolder_.refresh();
+    QCoro::Task<> rewardsTask = rewardsHolder_->refresh();
     [[maybe_unused]] QCoro::Task<> rewards = awaitRefresh(std::move(rewardsTask), "rewards");
   });
 }
@@ -137,9 +138,9 @@ void ReferralViewModel::refresh() {
 QCoro::Task<> ReferralViewModel::runRefresh() {
   QPointer<ReferralViewModel> self(this);
   // Both run at once; done when both are.
-  QCoro::Task<> summaryTask = summary_.refresh();
+  QCoro::Task<> summaryTask = summary_->refresh();
   QCoro::Task<> summary = awaitRefresh(std::move(summaryTask), "summary");
-  QCoro::Task<> rewardsTask = rewardsHolder_.refresh();
+  QCoro::Task<> rewardsTask = rewardsHolder_->refresh();
   QCoro::Task<> rewards = awaitRefresh(std::move(rewardsTask), "rewards");
   co_await std::move(summary);
   co_await std::move(rewards);
@@ -150,15 +151,15 @@ QCoro::Task<> ReferralViewModel::runRefresh() {
 
 void ReferralViewModel::shareLink() {
   const QString id = referralId();
-  const QString link = referralShareLink(AppContext::instance()->apiBaseUrl(), id);
-  AppContext::instance()->copyText(link);
-  AppContext::instance()->snackBar()->show(referralShareNotice(link, id), kShareNoticeMs);
+  const QString link = referralShareLink(app().apiBaseUrl(), id);
+  app().copyText(link);
+  app().snackBar()->show(referralShareNotice(link, id), kShareNoticeMs);
 }
 
 void ReferralViewModel::copyCode() {
   if (!canCopyCode()) return;
-  AppContext::instance()->copyText(referralId());
-  AppContext::instance()->snackBar()->show(QStringLiteral("推荐码已复制"), kCodeNoticeMs);
+  app().copyText(referralId());
+  app().snackBar()->show(QStringLiteral("推荐码已复制"), kCodeNoticeMs);
 }
 
 }  // namespace korvanta::app

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/base/models/referral.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
@@ -32,7 +33,7 @@ QString rewardHoursText(int hours);
 QString rewardStateText(const QString& state);
 QColor rewardStateColor(const QString& state);
 
-class ReferralViewModel : public QObject {
+class ReferralViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString referralCode READ referralCode NOTIFY summaryChanged)
@@ -71,12 +72,13 @@ class ReferralViewModel : public QObject {
   void refreshingChanged();
 
  private:
+  void onAttached() override;
   QCoro::Task<> runRefresh();
   void rebuildRewards();
   QString referralId() const;
 
-  ReferralSummaryNotifier& summary_;
-  ReferralRewardsNotifier& rewardsHolder_;
+  ReferralSummaryNotifier* summary_ = nullptr;
+  ReferralRewardsNotifier* rewardsHolder_ = nullptr;
   QVariantList rewards_;
   bool refreshing_ = false;
 };

@@ -19,19 +19,20 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-void notify(const QString& message, int durationMs = 4000) {
-  AppContext::instance()->snackBar()->show(message, durationMs);
+void notify(AppContext& app, const QString& message, int durationMs = 4000) {
+  app.snackBar()->show(message, durationMs);
 }
 
 }  // namespace
 
-ServersViewModel::ServersViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.serverList(), &ServerListNotifier::stateChanged, this,
+ServersViewModel::ServersViewModel(QObject* parent) : ViewModel(parent) {}
+
+void ServersViewModel::onAttached() {
+  connect(&container().serverList(), &ServerListNotifier::stateChanged, this,
           [this] { readSources(); });
-  connect(&container_.selectedServer(), &SelectedServer::changed, this,
+  connect(&container().selectedServer(), &SelectedServer::changed, this,
           [this] { readSources(); });
-  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readSources(); });
+  connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { readSources(); });
   readSources();
 }
 
@@ -42,10 +43,10 @@ QStringList ServersViewModel::continents() const {
 }
 
 void ServersViewModel::readSources() {
-  nodes_ = container_.serverList().state();
-  const auto& selected = container_.selectedServer().value();
+  nodes_ = container().serverList().state();
+  const auto& selected = container().selectedServer().value();
   selectedId_ = selected ? selected->id : std::string();
-  profile_ = container_.auth().state();
+  profile_ = container().auth().state();
   entitlement_ = profile_ ? servers::entitlementText(*profile_) : QString();
   rebuild();
 }
@@ -139,11 +140,11 @@ void ServersViewModel::selectNode(const QString& id) {
   const auto node = nodeById(id);
   if (!node) return;
   try {
-    container_.settings().selectServer(node->id);
+    container().settings().selectServer(node->id);
   } catch (const std::exception& error) {
     qWarning() << "selecting a node failed:" << error.what();
   }
-  notify("已选择：" + text(node->remark));
+  notify(app(), "已选择：" + text(node->remark));
 }
 
 void ServersViewModel::pingNode(const QString& id) {
@@ -152,7 +153,7 @@ void ServersViewModel::pingNode(const QString& id) {
 
 QCoro::Task<> ServersViewModel::runPing(ServerNode node) {
   QPointer<ServersViewModel> self(this);
-  ServerListNotifier& list = container_.serverList();
+  ServerListNotifier& list = container().serverList();
   auto measure = list.pingServer(node);
   const int latency = co_await std::move(measure);
   if (!self) co_return;
@@ -167,7 +168,7 @@ QCoro::Task<> ServersViewModel::runPing(ServerNode node) {
 void ServersViewModel::deleteNode(const QString& id) { runDelete(id.toStdString()); }
 
 QCoro::Task<> ServersViewModel::runDelete(std::string id) {
-  ServerListNotifier& list = container_.serverList();
+  ServerListNotifier& list = container().serverList();
   try {
     auto task = list.remove(id);
     co_await std::move(task);
@@ -183,8 +184,8 @@ void ServersViewModel::selectFastest() {
 
 QCoro::Task<> ServersViewModel::runFastest() {
   QPointer<ServersViewModel> self(this);
-  ServerListNotifier& list = container_.serverList();
-  SettingsNotifier& settings = container_.settings();
+  ServerListNotifier& list = container().serverList();
+  SettingsNotifier& settings = container().settings();
   autoSelecting_ = true;
   emit changed();
   try {
@@ -192,11 +193,11 @@ QCoro::Task<> ServersViewModel::runFastest() {
     const std::optional<ServerNode> fastest = co_await std::move(task);
     if (!self) co_return;
     if (!fastest) {
-      notify("没有可用的节点，请检查网络或刷新订阅", 4000);
+      notify(app(), "没有可用的节点，请检查网络或刷新订阅", 4000);
     } else {
       settings.selectServer(fastest->id);
       sortByLatency_ = true;
-      notify("已切换到最快节点：" + text(fastest->remark) + "（" +
+      notify(app(), "已切换到最快节点：" + text(fastest->remark) + "（" +
              QString::number(fastest->latencyMs) + " ms）");
     }
   } catch (const std::exception& error) {
@@ -214,7 +215,7 @@ void ServersViewModel::reload() {
 
 QCoro::Task<> ServersViewModel::runReload() {
   QPointer<ServersViewModel> self(this);
-  AuthNotifier& auth = container_.auth();
+  AuthNotifier& auth = container().auth();
   reloading_ = true;
   emit changed();
   auto task = auth.reprovisionNodes();
@@ -223,11 +224,11 @@ QCoro::Task<> ServersViewModel::runReload() {
   reloading_ = false;
   rebuild();
   const servers::ReloadNotice notice =
-      servers::reloadNotice(succeeded, static_cast<int>(container_.serverList().state().size()),
+      servers::reloadNotice(succeeded, static_cast<int>(container().serverList().state().size()),
                             auth.lastReprovisionError());
-  notify(notice.text, notice.durationMs);
+  notify(app(), notice.text, notice.durationMs);
 }
 
-void ServersViewModel::openMembership() { AppContext::instance()->router()->push("/membership"); }
+void ServersViewModel::openMembership() { app().router()->push("/membership"); }
 
 }  // namespace korvanta::app

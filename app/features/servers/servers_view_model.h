@@ -15,12 +15,11 @@
 #include "app/base/models/server_node.h"
 #include "app/base/models/user_profile.h"
 #include "app/base/nodes/region_table.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
-class ProviderContainer;
-
-class ServersViewModel : public QObject {
+class ServersViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QStringList continents READ continents CONSTANT)
@@ -89,6 +88,7 @@ class ServersViewModel : public QObject {
   void expandedChanged();
 
  private:
+  void onAttached() override;
   Continent continent() const { return kAllContinents[static_cast<size_t>(continentIndex_)]; }
   std::optional<ServerNode> nodeById(const QString& id) const;
   void readSources();
@@ -99,7 +99,6 @@ class ServersViewModel : public QObject {
   QCoro::Task<> runFastest();
   QCoro::Task<> runReload();
 
-  ProviderContainer& container_;
   std::vector<ServerNode> nodes_;
   std::string selectedId_;
   std::optional<UserProfile> profile_;

@@ -15,8 +15,8 @@ namespace korvanta::app {
 namespace {
 
 // A settings write that failed after the change was published.
-void reportFailure(const QString& prefix, const std::exception& error) {
-  AppContext::instance()->snackBar()->show(prefix + QString::fromUtf8(error.what()));
+void reportFailure(AppContext& app, const QString& prefix, const std::exception& error) {
+  app.snackBar()->show(prefix + QString::fromUtf8(error.what()));
 }
 
 }  // namespace
@@ -57,25 +57,26 @@ QString missingOpenVpnCoreText() {
       .arg(program, fetchScript, userStep);
 }
 
-SettingsViewModel::SettingsViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.settings(), &SettingsNotifier::stateChanged, this,
+SettingsViewModel::SettingsViewModel(QObject* parent) : ViewModel(parent) {}
+
+void SettingsViewModel::onAttached() {
+  connect(&container().settings(), &SettingsNotifier::stateChanged, this,
           &SettingsViewModel::settingsChanged);
 }
 
-bool SettingsViewModel::autoConnect() const { return container_.settings().state().autoConnect; }
-bool SettingsViewModel::startOnBoot() const { return container_.settings().state().startOnBoot; }
+bool SettingsViewModel::autoConnect() const { return container().settings().state().autoConnect; }
+bool SettingsViewModel::startOnBoot() const { return container().settings().state().startOnBoot; }
 
 QString SettingsViewModel::family() const {
-  return QString::fromUtf8(id(container_.settings().state().vpnProtocolFamily));
+  return QString::fromUtf8(id(container().settings().state().vpnProtocolFamily));
 }
 
 QString SettingsViewModel::familySubtitle() const {
-  return familyTitle(container_.settings().state().vpnProtocolFamily);
+  return familyTitle(container().settings().state().vpnProtocolFamily);
 }
 
 QString SettingsViewModel::themeMode() const {
-  return QString::fromStdString(container_.settings().state().themeMode);
+  return QString::fromStdString(container().settings().state().themeMode);
 }
 
 QString SettingsViewModel::themeSubtitle() const { return themeModeTitle(themeMode()); }
@@ -96,44 +97,44 @@ QVariantList SettingsViewModel::themes() const {
   return rows;
 }
 
-QString SettingsViewModel::version() const { return AppContext::instance()->version(); }
+QString SettingsViewModel::version() const { return app().version(); }
 
 void SettingsViewModel::setAutoConnect(bool on) {
-  SettingsNotifier& settings = container_.settings();
+  SettingsNotifier& settings = container().settings();
   if (settings.state().autoConnect == on) return;
   try {
     settings.update(settings.state().copyWith({.autoConnect = on}));
   } catch (const std::exception& error) {
-    reportFailure(QStringLiteral("保存设置失败: "), error);
+    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
   }
 }
 
 void SettingsViewModel::setStartOnBoot(bool on) {
-  SettingsNotifier& settings = container_.settings();
+  SettingsNotifier& settings = container().settings();
   if (settings.state().startOnBoot == on) return;
   try {
     settings.update(settings.state().copyWith({.startOnBoot = on}));
   } catch (const std::exception& error) {
-    reportFailure(QStringLiteral("保存设置失败: "), error);
+    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
     return;
   }
   try {
     autostart::setEnabled(on);
   } catch (const std::exception& error) {
-    reportFailure(QStringLiteral("开机自启设置失败: "), error);
+    reportFailure(app(), QStringLiteral("开机自启设置失败: "), error);
   }
 }
 
 void SettingsViewModel::chooseFamily(const QString& family) {
   const VpnProtocolFamily chosen = vpnProtocolFamilyFromString(family.toStdString());
-  if (chosen == container_.settings().state().vpnProtocolFamily) return;
+  if (chosen == container().settings().state().vpnProtocolFamily) return;
   switchFamily(chosen);
 }
 
 QCoro::Task<> SettingsViewModel::switchFamily(VpnProtocolFamily family) {
   if (family == VpnProtocolFamily::openvpn) {
     QPointer<SettingsViewModel> self(this);
-    auto check = container_.vpnManager().checkCore();
+    auto check = container().vpnManager().checkCore();
     const bool present = co_await std::move(check);
     if (!self) co_return;
     if (!present) {
@@ -147,24 +148,24 @@ QCoro::Task<> SettingsViewModel::switchFamily(VpnProtocolFamily family) {
 void SettingsViewModel::forceOpenVpn() { storeFamily(VpnProtocolFamily::openvpn); }
 
 void SettingsViewModel::storeFamily(VpnProtocolFamily family) {
-  SettingsNotifier& settings = container_.settings();
+  SettingsNotifier& settings = container().settings();
   if (settings.state().vpnProtocolFamily == family) return;
   try {
     settings.update(settings.state().copyWith({.vpnProtocolFamily = family}));
   } catch (const std::exception& error) {
-    reportFailure(QStringLiteral("保存设置失败: "), error);
+    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
   }
 }
 
 void SettingsViewModel::chooseTheme(const QString& mode) {
   if (mode == themeMode()) return;
   try {
-    container_.settings().setTheme(mode.toStdString());
+    container().settings().setTheme(mode.toStdString());
   } catch (const std::exception& error) {
-    reportFailure(QStringLiteral("保存设置失败: "), error);
+    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
   }
 }
 
-void SettingsViewModel::signOut() { container_.auth().logout(); }
+void SettingsViewModel::signOut() { container().auth().logout(); }
 
 }  // namespace korvanta::app

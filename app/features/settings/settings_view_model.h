@@ -9,10 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/base/vpn/vpn_protocol.h"
+#include "view_model.h"
 
 namespace korvanta::app {
-
-class ProviderContainer;
 
 // The family row's subtitle, also the family's title in the picker.
 QString familyTitle(VpnProtocolFamily family);
@@ -22,7 +21,7 @@ QString themeModeTitle(const QString& mode);
 // The missing-core dialog's text, naming this platform's OpenVPN program.
 QString missingOpenVpnCoreText();
 
-class SettingsViewModel : public QObject {
+class SettingsViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY settingsChanged)
@@ -67,10 +66,10 @@ class SettingsViewModel : public QObject {
   void coreMissing();
 
  private:
+  void onAttached() override;
   QCoro::Task<> switchFamily(VpnProtocolFamily family);
   void storeFamily(VpnProtocolFamily family);
 
-  ProviderContainer& container_;
 };
 
 }  // namespace korvanta::app

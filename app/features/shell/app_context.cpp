@@ -3,6 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
 
 #include "app/base/core/app_constants.h"
 #include "app/composition/provider_container.h"
@@ -13,7 +16,10 @@
 namespace korvanta::app {
 
 namespace {
-AppContext* g_instance = nullptr;
+// The context the QML factory hands out. The engine calls the factory with nothing of
+// ours, and the window's engine is built apart from the context, so the context leaves
+// itself here for it; nothing else reads it (screens ask their engine).
+AppContext* g_forQmlFactory = nullptr;
 // A notice that asks the user to act stays a little longer than the usual snack.
 constexpr int kNoticeDurationMs = 8000;
 constexpr const char* kStoreWriteFailedPrefix = "无法保存数据 (已保留在内存中，会自动重试)：";
@@ -24,7 +30,7 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
       container_(container),
       router_([&container] { return container.auth().state().has_value(); }),
       snackBar_(router_) {
-  g_instance = this;
+  g_forQmlFactory = this;
   // Every change of the signed-in profile re-runs the sign-in redirect.
   connect(&container.auth(), &AuthNotifier::stateChanged, &router_, &AppRouter::refresh);
   auto followTheme = [this] {
@@ -34,11 +40,12 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
   followTheme();
   // A store that cannot save (a full disk) says so once; the data stays in memory and the
   // store keeps trying. The writer's thread hands the notice to the window's.
-  container.storage().setWriteFailureListener([](const std::string& error) {
+  container.storage().setWriteFailureListener([self = QPointer<AppContext>(this)](
+                                                  const std::string& error) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [text = QString::fromStdString(kStoreWriteFailedPrefix + error)] {
-          if (AppContext* context = AppContext::instance()) context->snackBar()->show(text, kNoticeDurationMs);
+        [self, text = QString::fromStdString(kStoreWriteFailedPrefix + error)] {
+          if (self) self->snackBar()->show(text, kNoticeDurationMs);
         },
         Qt::QueuedConnection);
   });
@@ -49,15 +56,17 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
 }
 
 AppContext::~AppContext() {
-  if (g_instance == this) g_instance = nullptr;
+  if (g_forQmlFactory == this) g_forQmlFactory = nullptr;
 }
 
-AppContext* AppContext::instance() { return g_instance; }
-
 AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
-  Q_ASSERT_X(g_instance, "AppContext", "create the context before loading the QML");
-  QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-  return g_instance;
+  Q_ASSERT_X(g_forQmlFactory, "AppContext", "create the context before loading the QML");
+  QJSEngine::setObjectOwnership(g_forQmlFactory, QJSEngine::CppOwnership);
+  return g_forQmlFactory;
+}
+
+AppContext* AppContext::of(QQmlEngine& engine) {
+  return engine.singletonInstance<AppContext*>(qmlTypeId("Korvanta", 1, 0, "App"));
 }
 
 QString AppContext::apiBaseUrl() const {

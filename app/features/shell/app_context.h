@@ -34,14 +34,16 @@ class AppContext : public QObject {
  public:
   static constexpr const char* kVersion = "1.2.0";
 
-  // `container` must outlive the context. Becomes the process-wide instance.
+  // `container` must outlive the context. The next QML engine to load the window takes
+  // this context as its `App`.
   explicit AppContext(ProviderContainer& container, QObject* parent = nullptr);
   ~AppContext() override;
 
-  static AppContext* instance();
-  // The QML engine's factory: hands out the process-wide instance, which stays owned by
+  // The QML engine's factory: hands out the context created last, which stays owned by
   // whoever created it.
   static AppContext* create(QQmlEngine*, QJSEngine*);
+  // The `App` of `engine`: what the screens created in that engine work with.
+  static AppContext* of(QQmlEngine& engine);
 
   ProviderContainer& container() { return container_; }
   AppRouter* router() { return &router_; }

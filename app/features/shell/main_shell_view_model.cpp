@@ -36,23 +36,24 @@ QString unreadBadgeText(int unread) {
   return unread >= 100 ? QString("99+") : QString::number(unread);
 }
 
-MainShellViewModel::MainShellViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
-  connect(&container_.unreadCount(), &UnreadCountNotifier::stateChanged, this,
+MainShellViewModel::MainShellViewModel(QObject* parent) : ViewModel(parent) {}
+
+void MainShellViewModel::onAttached() {
+  connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
+  connect(&container().unreadCount(), &UnreadCountNotifier::stateChanged, this,
           [this] { readUnread(); });
   readProfile();
   readUnread();
 }
 
 void MainShellViewModel::readProfile() {
-  profile_ = container_.auth().state();
+  profile_ = container().auth().state();
   chip_ = profile_ ? membershipChipFor(*profile_) : MembershipChip{};
   emit profileChanged();
 }
 
 void MainShellViewModel::readUnread() {
-  unread_ = container_.unreadCount().state();
+  unread_ = container().unreadCount().state();
   emit unreadChanged();
 }
 
@@ -71,17 +72,17 @@ QColor MainShellViewModel::renewColor() const {
 }
 
 void MainShellViewModel::select(int index) {
-  auto* router = AppContext::instance()->router();
+  auto* router = app().router();
   router->go(router->navLocation(index));
 }
 
 void MainShellViewModel::openMembership() {
-  AppContext::instance()->router()->push("/membership");
+  app().router()->push("/membership");
 }
 
 void MainShellViewModel::renew() {
   if (!profile_) return;
-  AppContext::instance()->router()->push("/membership?renew=" +
+  app().router()->push("/membership?renew=" +
                                          QString::fromStdString(profile_->tier));
 }
 

@@ -8,10 +8,9 @@
 #include <optional>
 
 #include "app/base/models/user_profile.h"
+#include "view_model.h"
 
 namespace korvanta::app {
-
-class ProviderContainer;
 
 // What the chip and the renew button show for a profile.
 struct MembershipChip {
@@ -24,7 +23,7 @@ MembershipChip membershipChipFor(const UserProfile& profile);
 // The messages item's badge: empty for 0, "99+" from 100.
 QString unreadBadgeText(int unread);
 
-class MainShellViewModel : public QObject {
+class MainShellViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
@@ -63,10 +62,10 @@ class MainShellViewModel : public QObject {
   void unreadChanged();
 
  private:
+  void onAttached() override;
   void readProfile();
   void readUnread();
 
-  ProviderContainer& container_;
   std::optional<UserProfile> profile_;
   MembershipChip chip_;
   int unread_ = 0;

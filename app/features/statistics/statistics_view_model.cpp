@@ -41,47 +41,52 @@ std::vector<TrafficBar> trafficBars(const std::vector<TrafficRecord>& history, D
   return bars;
 }
 
-StatisticsViewModel::StatisticsViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.vpnManager(), &VpnManager::stateChanged, this,
+StatisticsViewModel::StatisticsViewModel(QObject* parent) : ViewModel(parent) {}
+
+void StatisticsViewModel::onAttached() {
+  connect(&container().vpnManager(), &VpnManager::stateChanged, this,
           &StatisticsViewModel::connectionChanged);
-  connect(&container_.trafficHistory(), &TrafficNotifier::stateChanged, this,
+  connect(&container().trafficHistory(), &TrafficNotifier::stateChanged, this,
           &StatisticsViewModel::historyChanged);
-  connect(&container_.serverTraffic(), &ServerTrafficNotifier::stateChanged, this,
+  connect(&container().serverTraffic(), &ServerTrafficNotifier::stateChanged, this,
           &StatisticsViewModel::serversChanged);
 }
 
 QString StatisticsViewModel::duration() const {
-  return fromStd(FormatUtils::formatDuration(container_.vpnManager().state().connectedTime()));
+  return fromStd(FormatUtils::formatDuration(container().vpnManager().state().connectedTime()));
 }
 
 QString StatisticsViewModel::bytesIn() const {
-  return fromStd(FormatUtils::formatBytes(container_.vpnManager().state().bytesIn()));
+  return fromStd(FormatUtils::formatBytes(container().vpnManager().state().bytesIn()));
 }
 
 QString StatisticsViewModel::bytesOut() const {
-  return fromStd(FormatUtils::formatBytes(container_.vpnManager().state().bytesOut()));
+  return fromStd(FormatUtils::formatBytes(container().vpnManager().state().bytesOut()));
 }
 
 QVariantList StatisticsViewModel::bars() const {
   QVariantList list;
-  for (const TrafficBar& bar : trafficBars(container_.trafficHistory().state(), DateTime::clock::now()))
+  const auto& history = container().trafficHistory().state();
+  for (const TrafficBar& bar : trafficBars(history, DateTime::clock::now()))
     list.append(QVariantMap{{"position", bar.position}, {"value", bar.mebibytes}, {"label", bar.label}});
   return list;
 }
 
 double StatisticsViewModel::chartMax() const {
   double highest = 0;
-  for (const TrafficBar& bar : trafficBars(container_.trafficHistory().state(), DateTime::clock::now()))
+  const auto& history = container().trafficHistory().state();
+  for (const TrafficBar& bar : trafficBars(history, DateTime::clock::now()))
     highest = std::max(highest, bar.mebibytes);
   return highest > 0 ? highest * 1.15 : 1.0;
 }
 
-bool StatisticsViewModel::historyEmpty() const { return container_.trafficHistory().state().empty(); }
+bool StatisticsViewModel::historyEmpty() const {
+  return container().trafficHistory().state().empty();
+}
 
 QVariantList StatisticsViewModel::servers() const {
   QVariantList rows;
-  for (const ServerTraffic& server : container_.serverTraffic().state()) {
+  for (const ServerTraffic& server : container().serverTraffic().state()) {
     const double total = static_cast<double>(server.totalIn) + static_cast<double>(server.totalOut);
     const std::int64_t bytes = total >= 9.2e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(total);
     rows.append(QVariantMap{{"title", fromStd(server.serverRemark)},

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "app/base/models/traffic_record.h"
+#include "view_model.h"
 
 namespace korvanta::app {
-
-class ProviderContainer;
 
 struct TrafficBar {
   int position = 0;
@@ -25,7 +24,7 @@ std::vector<TrafficBar> trafficBars(const std::vector<TrafficRecord>& history, D
 // The local date as "M/D" without leading zeros.
 QString monthDayLabel(DateTime date);
 
-class StatisticsViewModel : public QObject {
+class StatisticsViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString duration READ duration NOTIFY connectionChanged)
@@ -60,7 +59,7 @@ class StatisticsViewModel : public QObject {
   void serversChanged();
 
  private:
-  ProviderContainer& container_;
+  void onAttached() override;
 };
 
 }  // namespace korvanta::app

@@ -10,14 +10,15 @@
 
 namespace korvanta::app {
 
-MySubscriptionViewModel::MySubscriptionViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
+MySubscriptionViewModel::MySubscriptionViewModel(QObject* parent) : ViewModel(parent) {}
+
+void MySubscriptionViewModel::onAttached() {
+  connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { readProfile(); });
   readProfile();
 }
 
 void MySubscriptionViewModel::readProfile() {
-  profile_ = container_.auth().state();
+  profile_ = container().auth().state();
   banner_ = profile_ ? subscription::accountBanner(*profile_, QDateTime::currentDateTime())
                      : subscription::AccountBanner{};
   emit changed();
@@ -56,7 +57,7 @@ void MySubscriptionViewModel::load() {
 
 QCoro::Task<> MySubscriptionViewModel::runLoad(int generation) {
   QPointer<MySubscriptionViewModel> self(this);
-  AuthNotifier& auth = container_.auth();
+  AuthNotifier& auth = container().auth();
   std::exception_ptr failure;
   std::string link;
   try {
@@ -77,8 +78,8 @@ QCoro::Task<> MySubscriptionViewModel::runLoad(int generation) {
 
 void MySubscriptionViewModel::copy() {
   if (link_.isEmpty()) return;
-  AppContext::instance()->copyText(link_);
-  if (shown_) AppContext::instance()->snackBar()->show("订阅链接已复制");
+  app().copyText(link_);
+  if (shown_) app().snackBar()->show("订阅链接已复制");
 }
 
 }  // namespace korvanta::app

@@ -10,12 +10,11 @@
 
 #include "app/base/models/user_profile.h"
 #include "subscription_texts.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
-class ProviderContainer;
-
-class MySubscriptionViewModel : public QObject {
+class MySubscriptionViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
@@ -62,10 +61,10 @@ class MySubscriptionViewModel : public QObject {
   void changed();
 
  private:
+  void onAttached() override;
   void readProfile();
   QCoro::Task<> runLoad(int generation);
 
-  ProviderContainer& container_;
   std::optional<UserProfile> profile_;
   subscription::AccountBanner banner_;
   bool shown_ = false;

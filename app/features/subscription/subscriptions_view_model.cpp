@@ -15,22 +15,23 @@
 namespace korvanta::app {
 
 namespace {
-void notify(const QString& message) { AppContext::instance()->snackBar()->show(message); }
+void notify(AppContext& app, const QString& message) { app.snackBar()->show(message); }
 }  // namespace
 
-SubscriptionsViewModel::SubscriptionsViewModel(QObject* parent)
-    : QObject(parent), container_(AppContext::instance()->container()) {
-  connect(&container_.subscriptionList(), &SubscriptionListNotifier::stateChanged, this,
+SubscriptionsViewModel::SubscriptionsViewModel(QObject* parent) : ViewModel(parent) {}
+
+void SubscriptionsViewModel::onAttached() {
+  connect(&container().subscriptionList(), &SubscriptionListNotifier::stateChanged, this,
           [this] { rebuild(); });
-  connect(&container_.auth(), &AuthNotifier::stateChanged, this, [this] { emit changed(); });
+  connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { emit changed(); });
   rebuild();
 }
 
-bool SubscriptionsViewModel::signedIn() const { return container_.auth().state().has_value(); }
+bool SubscriptionsViewModel::signedIn() const { return container().auth().state().has_value(); }
 
 void SubscriptionsViewModel::rebuild() {
   cards_.clear();
-  for (const Subscription& record : container_.subscriptionList().state()) {
+  for (const Subscription& record : container().subscriptionList().state()) {
     const QString updated =
         record.lastUpdate
             ? "更新于 " + QString::fromStdString(FormatUtils::formatDate(*record.lastUpdate))
@@ -53,8 +54,8 @@ void SubscriptionsViewModel::add(const QString& name, const QString& url,
 
 QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
   QPointer<SubscriptionsViewModel> self(this);
-  SubscriptionListNotifier& list = container_.subscriptionList();
-  ServerListNotifier& servers = container_.serverList();
+  SubscriptionListNotifier& list = container().subscriptionList();
+  ServerListNotifier& servers = container().serverList();
   const std::string id = record.id;
   std::exception_ptr failure;
   int count = 0;
@@ -69,9 +70,9 @@ QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
   }
   if (!self) co_return;
   if (failure) {
-    notify("添加失败: " + subscription::errorText(failure));
+    notify(app(), "添加失败: " + subscription::errorText(failure));
   } else {
-    notify("添加成功，解析到 " + QString::number(count) + " 个节点");
+    notify(app(), "添加成功，解析到 " + QString::number(count) + " 个节点");
   }
 }
 
@@ -79,7 +80,7 @@ void SubscriptionsViewModel::refresh(const QString& id) { runRefresh(id.toStdStr
 
 QCoro::Task<> SubscriptionsViewModel::runRefresh(std::string id) {
   QPointer<SubscriptionsViewModel> self(this);
-  SubscriptionListNotifier& list = container_.subscriptionList();
+  SubscriptionListNotifier& list = container().subscriptionList();
   std::exception_ptr failure;
   int count = 0;
   try {
@@ -90,16 +91,16 @@ QCoro::Task<> SubscriptionsViewModel::runRefresh(std::string id) {
   }
   if (!self) co_return;
   if (failure) {
-    notify("刷新失败: " + subscription::errorText(failure));
+    notify(app(), "刷新失败: " + subscription::errorText(failure));
   } else {
-    notify("刷新成功：" + QString::number(count) + " 个节点");
+    notify(app(), "刷新成功：" + QString::number(count) + " 个节点");
   }
 }
 
 void SubscriptionsViewModel::remove(const QString& id) { runRemove(id.toStdString()); }
 
 QCoro::Task<> SubscriptionsViewModel::runRemove(std::string id) {
-  SubscriptionListNotifier& list = container_.subscriptionList();
+  SubscriptionListNotifier& list = container().subscriptionList();
   try {
     auto removing = list.remove(id);
     co_await std::move(removing);

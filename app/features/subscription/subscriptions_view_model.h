@@ -8,12 +8,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/base/models/subscription.h"
+#include "view_model.h"
 
 namespace korvanta::app {
 
-class ProviderContainer;
-
-class SubscriptionsViewModel : public QObject {
+class SubscriptionsViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
@@ -35,12 +34,12 @@ class SubscriptionsViewModel : public QObject {
   void changed();
 
  private:
+  void onAttached() override;
   void rebuild();
   QCoro::Task<> runAdd(Subscription record);
   QCoro::Task<> runRefresh(std::string id);
   QCoro::Task<> runRemove(std::string id);
 
-  ProviderContainer& container_;
   QVariantList cards_;
 };
 
