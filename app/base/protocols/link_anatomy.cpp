@@ -35,7 +35,10 @@ LinkParts splitLink(std::string_view afterScheme) {
 HostPort splitHostPort(std::string_view hostPart, int defaultPort) {
   // "vless://id@host:8443/?type=ws" is a common form: the authority ends at the "/", and
   // where the query is still attached (Shadowsocks' "host:8443?plugin=…") at the "?".
-  hostPart = hostPart.substr(0, hostPart.find_first_of("/?"));
+  // (A plain loop: find_first_of calls memchr once per character.)
+  std::size_t end = 0;
+  while (end < hostPart.size() && hostPart[end] != '/' && hostPart[end] != '?') ++end;
+  hostPart = hostPart.substr(0, end);
   if (!hostPart.empty() && hostPart.front() == '[') {
     // An IPv6 literal: "[2001:db8::1]:443".
     const std::size_t close = hostPart.find(']');

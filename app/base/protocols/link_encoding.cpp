@@ -126,19 +126,25 @@ std::string encodeBase64(std::string_view bytes) {
 std::string percentDecode(std::string_view text, bool plusAsSpace) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      const int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-      const int lo = hi >= 0 ? hexValue(text[i + 2]) : -1;
-      if (lo < 0) throw std::invalid_argument("invalid percent escape in share link");
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else if (c == '+' && plusAsSpace) {
+  // Most text has no escape at all: copy the runs between special characters whole.
+  // (find_first_of would call memchr once per character.)
+  const auto special = [plusAsSpace](char c) { return c == '%' || (plusAsSpace && c == '+'); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = i;
+    while (next < text.size() && !special(text[next])) ++next;
+    out.append(text.substr(i, next - i));
+    if (next == text.size()) break;
+    if (text[next] == '+') {
       out += ' ';
-    } else {
-      out += c;
+      i = next + 1;
+      continue;
     }
+    const int hi = next + 2 < text.size() ? hexValue(text[next + 1]) : -1;
+    const int lo = hi >= 0 ? hexValue(text[next + 2]) : -1;
+    if (lo < 0) throw std::invalid_argument("invalid percent escape in share link");
+    out += static_cast<char>(hi * 16 + lo);
+    i = next + 3;
   }
   if (!isValidUtf8(out)) throw std::invalid_argument("percent-decoded text is not UTF-8");
   return out;

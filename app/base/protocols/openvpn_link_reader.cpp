@@ -57,7 +57,8 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
-ProfileSummary summarise(std::string_view profile) {
+// `keepBlocks` collects the text of the inline blocks, which only the outbound needs.
+ProfileSummary summarise(std::string_view profile, bool keepBlocks) {
   ProfileSummary summary;
   std::array<bool, kBlockCount> open{};
   link_text::forEachLine(profile, [&](std::string_view rawLine) {
@@ -65,7 +66,7 @@ ProfileSummary summarise(std::string_view profile) {
     if (applyBlockMarker(line, open, summary)) return;
     for (int block = 0; block < kBlockCount; ++block) {
       if (open[block]) {
-        summary.blockText[block].append(line).push_back('\n');
+        if (keepBlocks) summary.blockText[block].append(line).push_back('\n');
         return;
       }
     }
@@ -89,20 +90,8 @@ ProfileSummary summarise(std::string_view profile) {
   return summary;
 }
 
-}  // namespace
-
-ParsedServer readOpenVpn(std::string_view link) {
-  auto [remark, encoded] = link_anatomy::splitFragment(link.substr(kOpenVpnScheme.size()));
-  auto profile = link_encoding::decodeBase64Text(encoded);
-  if (!profile) throw ParseException("OpenVPN URI base64 解析失败");
-  if (profile->size() > kMaxOpenVpnProfileBytes)
-    throw ParseException("OpenVPN 配置超过 " + std::to_string(kMaxOpenVpnProfileBytes / 1024) +
-                         " KiB 的上限");
-  // OpenVPN skips a byte-order mark before the first line; the stored profile goes without.
-  if (profile->starts_with(kByteOrderMark)) profile->erase(0, kByteOrderMark.size());
-  ProfileSummary summary = summarise(*profile);
-  if (summary.host.empty()) throw ParseException("OpenVPN .ovpn 缺少 remote 指令");
-
+// Only assembles the checked summary; does not throw.
+Json openVpnOutbound(const std::string& profile, ProfileSummary summary) {
   const auto pem = [&](Block block) { return std::string(link_text::trim(summary.blockText[block])); };
   // tls-auth and tls-crypt keys are optional extras: null tells "no such block".
   const auto optionalPem = [&](Block block) {
@@ -110,7 +99,7 @@ ParsedServer readOpenVpn(std::string_view link) {
   };
 
   Json settings = json_build::object(12);
-  json_build::add(settings, "ovpnText", *profile);
+  json_build::add(settings, "ovpnText", profile);
   json_build::add(settings, "remoteHost", summary.host);
   json_build::add(settings, "remotePort", summary.port);
   json_build::add(settings, "proto", std::move(summary.proto));
@@ -127,8 +116,27 @@ ParsedServer readOpenVpn(std::string_view link) {
   json_build::add(outbound, "tag", "proxy");
   json_build::add(outbound, "protocol", "openvpn");
   json_build::add(outbound, "settings", std::move(settings));
-  return ParsedServer{std::move(remark), VpnProtocol::openvpn, std::move(summary.host),
-                      summary.port, std::move(outbound)};
+  return outbound;
+}
+
+}  // namespace
+
+ParsedServer readOpenVpn(std::string_view link, Json* outbound) {
+  auto [remark, encoded] = link_anatomy::splitFragment(link.substr(kOpenVpnScheme.size()));
+  auto profile = link_encoding::decodeBase64Text(encoded);
+  if (!profile) throw ParseException("OpenVPN URI base64 解析失败");
+  if (profile->size() > kMaxOpenVpnProfileBytes)
+    throw ParseException("OpenVPN 配置超过 " + std::to_string(kMaxOpenVpnProfileBytes / 1024) +
+                         " KiB 的上限");
+  // OpenVPN skips a byte-order mark before the first line; the stored profile goes without.
+  if (profile->starts_with(kByteOrderMark)) profile->erase(0, kByteOrderMark.size());
+  ProfileSummary summary = summarise(*profile, outbound != nullptr);
+  if (summary.host.empty()) throw ParseException("OpenVPN .ovpn 缺少 remote 指令");
+
+  std::string host = summary.host;
+  const int port = summary.port;
+  if (outbound) *outbound = openVpnOutbound(*profile, std::move(summary));
+  return ParsedServer{std::move(remark), VpnProtocol::openvpn, std::move(host), port, {}};
 }
 
 }  // namespace korvanta::app::scheme_readers

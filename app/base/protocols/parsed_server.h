@@ -2,7 +2,7 @@
 // One usable share link as the parser read it.
 #include <string>
 
-#include "app/base/core/json.h"
+#include "app/base/protocols/parsed_outbound.h"
 #include "app/base/vpn/vpn_protocol.h"
 
 namespace korvanta::app {
@@ -12,7 +12,7 @@ struct ParsedServer {
   VpnProtocol protocol = VpnProtocol::vless;
   std::string address;
   int port = 0;
-  Json outbound;        // Xray outbound object, or the OpenVPN descriptor
+  ParsedOutbound outbound;  // Xray outbound object, or the OpenVPN descriptor
 
   // The compact share link for this server (stored as a node's rawUri). Throws
   // nlohmann::json::exception when the outbound lacks the entries its scheme needs.

@@ -1,6 +1,8 @@
 #include "app/base/protocols/protocol_parser.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 #include "app/base/core/app_exception.h"
@@ -42,31 +44,49 @@ std::string remarkList(const std::vector<ParsedServer>& servers) {
 }
 #endif
 
-std::optional<ParsedServer> readKnownScheme(std::string_view line) {
-  using namespace scheme_readers;
-  if (line.starts_with("vless://")) return readVless(line);
-  if (line.starts_with("vmess://")) return readVmess(line);
-  if (line.starts_with("trojan://")) return readTrojan(line);
-  if (line.starts_with("ss://")) return readShadowsocks(line);
-  if (line.starts_with("hy2://")) return readHysteria2(line, 6);
-  if (line.starts_with("hysteria2://")) return readHysteria2(line, 12);
-  if (line.starts_with("openvpn://")) return readOpenVpn(line);
-  return std::nullopt;
+using Reader = ParsedServer (*)(std::string_view link, Json* outbound);
+
+template <Reader read>
+Json buildOutbound(std::string_view link) {
+  Json outbound;
+  read(link, &outbound);
+  return outbound;
 }
 
-// Percent-escapes and Base64 payloads can decode to any bytes.
-bool holdsOnlyUtf8(const Json& value) {
-  if (value.is_string()) return isValidUtf8(value.get_ref<const std::string&>());
-  if (value.is_object()) {
-    for (const auto& item : value.items())
-      if (!isValidUtf8(item.key()) || !holdsOnlyUtf8(item.value())) return false;
-    return true;
+struct Scheme {
+  std::string_view prefix;
+  Reader read;
+  ParsedOutbound::Builder build;
+};
+
+constexpr Scheme kSchemes[] = {
+    {"vless://", scheme_readers::readVless, buildOutbound<scheme_readers::readVless>},
+    {"vmess://", scheme_readers::readVmess, buildOutbound<scheme_readers::readVmess>},
+    {"trojan://", scheme_readers::readTrojan, buildOutbound<scheme_readers::readTrojan>},
+    {"ss://", scheme_readers::readShadowsocks, buildOutbound<scheme_readers::readShadowsocks>},
+    {"hy2://", scheme_readers::readHysteria2, buildOutbound<scheme_readers::readHysteria2>},
+    {"hysteria2://", scheme_readers::readHysteria2, buildOutbound<scheme_readers::readHysteria2>},
+    {"openvpn://", scheme_readers::readOpenVpn, buildOutbound<scheme_readers::readOpenVpn>},
+};
+
+// Reads a trimmed `line` that lies inside `text`; the outbound is built from the line when
+// first used. `knownUtf8` tells that the line was checked already. Every text the outbound
+// gets is valid UTF-8 once the line is: the readers cut the line and its decoded payloads
+// only at ASCII characters or whole white-space characters, percent- and Base64-decoding
+// check their results, and the VMess JSON parser refuses ill-formed strings.
+std::optional<ParsedServer> readLine(const std::shared_ptr<const std::string>& text,
+                                     std::string_view line, bool knownUtf8) {
+  // A record with bytes that are not UTF-8 could be neither stored nor shown.
+  if (!knownUtf8 && !isValidUtf8(line)) throw ParseException("the link is not valid UTF-8");
+  for (const Scheme& scheme : kSchemes) {
+    if (!line.starts_with(scheme.prefix)) continue;
+    ParsedServer server = scheme.read(line, nullptr);
+    if (!(isValidUtf8(server.remark) && isValidUtf8(server.address)))
+      throw ParseException("the link decodes to text that is not valid UTF-8");
+    server.outbound = ParsedOutbound(text, line, scheme.build);
+    return server;
   }
-  if (value.is_array()) {
-    for (const Json& element : value)
-      if (!holdsOnlyUtf8(element)) return false;
-  }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -85,21 +105,37 @@ SubscriptionParseResult ProtocolParser::parseSubscriptionCounted(std::string_vie
   // link and no line break was plain text that happened to be valid Base64.
   std::string_view error;
   std::optional<std::string> decoded = link_encoding::decodeBase64Text(trimmed, &error);
-  std::string_view body = trimmed;
+  std::shared_ptr<const std::string> body;  // the servers build their outbounds from it
+  // Lines of a UTF-8 body are UTF-8; only the lines of a body with a bad byte need a check
+  // each. Decoding checked a decoded body.
+  bool bodyIsUtf8 = false;
   if (decoded) {
     if (decoded->find("://") != std::string::npos || decoded->find('\n') != std::string::npos) {
-      body = *decoded;
-      KORVANTA_PARSER_TRACE("base64-decoded to " << body.size() << "ch");
+      body = std::make_shared<const std::string>(std::move(*decoded));
+      bodyIsUtf8 = true;
+      KORVANTA_PARSER_TRACE("base64-decoded to " << body->size() << "ch");
     }
   } else {
     KORVANTA_PARSER_TRACE("not base64 (" << error << ") -> plain text");
   }
+  if (!body) {
+    body = std::make_shared<const std::string>(trimmed);
+    bodyIsUtf8 = isValidUtf8(*body);
+  }
+  // At most one server per line, and a link takes more than eight bytes; the caps keep a
+  // hostile run of line breaks from reserving much.
+  constexpr std::size_t kMostReserved = 1 << 16;
+  std::size_t lineCount = 1;
+  for (std::size_t at = body->find('\n'); at != std::string::npos && lineCount < kMostReserved;
+       at = body->find('\n', at + 1))
+    ++lineCount;  // find is memchr: far quicker than std::count over a large body
+  result.servers.reserve(std::min(lineCount, body->size() / 8 + 1));
 
-  link_text::forEachLine(body, [&](std::string_view rawLine) {
+  link_text::forEachLine(*body, [&](std::string_view rawLine) {
     const std::string_view line = link_text::trim(rawLine);
     if (line.empty() || line.front() == '#') return;
     try {
-      if (std::optional<ParsedServer> server = parseSingle(line)) {
+      if (std::optional<ParsedServer> server = readLine(body, line, bodyIsUtf8)) {
         result.servers.push_back(std::move(*server));
       } else {
         ++result.skipped;
@@ -121,13 +157,8 @@ SubscriptionParseResult ProtocolParser::parseSubscriptionCounted(std::string_vie
 
 std::optional<ParsedServer> ProtocolParser::parseSingle(std::string_view line) {
   line = link_text::trim(line);
-  // A record with bytes that are not UTF-8 could be neither stored nor shown.
-  if (!isValidUtf8(line)) throw ParseException("the link is not valid UTF-8");
-  std::optional<ParsedServer> server = readKnownScheme(line);
-  if (server && !(isValidUtf8(server->remark) && isValidUtf8(server->address) &&
-                  holdsOnlyUtf8(server->outbound)))
-    throw ParseException("the link decodes to text that is not valid UTF-8");
-  return server;
+  const auto text = std::make_shared<const std::string>(line);
+  return readLine(text, *text, false);
 }
 
 }  // namespace korvanta::app

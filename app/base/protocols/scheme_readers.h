@@ -1,7 +1,10 @@
 #pragma once
 // One reader per share-link scheme. Each takes the whole trimmed link (scheme included)
 // and throws for a malformed one: ParseException for the named cases, std::out_of_range,
-// std::invalid_argument or nlohmann::json::exception for the rest.
+// std::invalid_argument or nlohmann::json::exception for the rest. A reader fills the
+// server's remark, protocol, address and port and leaves its outbound empty; given
+// `outbound`, it builds the outbound object there too. The checks do not depend on that:
+// a link fails the same way or gives the same server either way.
 #include <string>
 #include <string_view>
 
@@ -11,12 +14,12 @@
 
 namespace korvanta::app::scheme_readers {
 
-ParsedServer readVless(std::string_view link);
-ParsedServer readVmess(std::string_view link);
-ParsedServer readTrojan(std::string_view link);
-ParsedServer readShadowsocks(std::string_view link);
-ParsedServer readHysteria2(std::string_view link, std::size_t schemeLength);
-ParsedServer readOpenVpn(std::string_view link);
+ParsedServer readVless(std::string_view link, Json* outbound);
+ParsedServer readVmess(std::string_view link, Json* outbound);
+ParsedServer readTrojan(std::string_view link, Json* outbound);
+ParsedServer readShadowsocks(std::string_view link, Json* outbound);
+ParsedServer readHysteria2(std::string_view link, Json* outbound);  // hy2:// or hysteria2://
+ParsedServer readOpenVpn(std::string_view link, Json* outbound);
 
 // The stream settings of VLESS and Trojan links from their query. `defaultServerName`
 // stands in when the link names no server (null writes a JSON null).

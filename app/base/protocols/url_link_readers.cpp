@@ -13,6 +13,7 @@ namespace {
 
 using json_build::add;
 using link_anatomy::HostPort;
+using link_anatomy::LinkParts;
 
 constexpr std::string_view kVlessScheme = "vless://";
 constexpr std::string_view kTrojanScheme = "trojan://";
@@ -31,20 +32,16 @@ Json singleServerSettings(std::string_view listKey, Json entry) {
   return settings;
 }
 
-ParsedServer makeServer(std::string remark, VpnProtocol protocol, HostPort hostPort,
-                        Json outbound) {
+ParsedServer makeServer(std::string remark, VpnProtocol protocol, HostPort hostPort) {
   return ParsedServer{std::move(remark), protocol, std::move(hostPort.address), hostPort.port,
-                      std::move(outbound)};
+                      {}};
 }
 
-}  // namespace
+// The outbound builders below only assemble what their reader has checked; they do not
+// throw.
 
-ParsedServer readVless(std::string_view link) {
-  auto parts = link_anatomy::splitLink(link.substr(kVlessScheme.size()));
-  if (!parts.userPart) throw ParseException("VLESS URI 格式错误");
-  HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
+Json vlessOutbound(const LinkParts& parts, const HostPort& hostPort) {
   const auto& params = parts.params;
-
   Json user = json_build::object(4);
   add(user, "id", *parts.userPart);  // the id is taken as written, not percent-decoded
   add(user, "encryption", params.valueOr("encryption", "none"));
@@ -65,17 +62,11 @@ ParsedServer readVless(std::string_view link) {
       buildStreamSettings(params.valueOr("type", "tcp"), params.valueOr("security", "none"),
                           params, nullptr));
   add(outbound, "mux", std::move(mux));
-  return makeServer(std::move(parts.remark), VpnProtocol::vless, std::move(hostPort),
-                    std::move(outbound));
+  return outbound;
 }
 
-ParsedServer readTrojan(std::string_view link) {
-  auto parts = link_anatomy::splitLink(link.substr(kTrojanScheme.size()));
-  if (!parts.userPart) throw std::out_of_range("trojan link has no '@'");
-  std::string password = link_encoding::percentDecode(*parts.userPart, false);
-  HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
+Json trojanOutbound(const LinkParts& parts, const HostPort& hostPort, std::string password) {
   const auto& params = parts.params;
-
   Json server = json_build::object(4);
   add(server, "address", hostPort.address);
   add(server, "port", hostPort.port);
@@ -89,11 +80,73 @@ ParsedServer readTrojan(std::string_view link) {
   add(outbound, "settings", singleServerSettings("servers", std::move(server)));
   add(outbound, "streamSettings",
       buildStreamSettings(params.valueOr("type", "tcp"), "tls", params, &defaultServerName));
-  return makeServer(std::move(parts.remark), VpnProtocol::trojan, std::move(hostPort),
-                    std::move(outbound));
+  return outbound;
 }
 
-ParsedServer readShadowsocks(std::string_view link) {
+Json shadowsocksOutbound(const HostPort& hostPort, std::string_view method,
+                         std::string_view password) {
+  Json server = json_build::object(5);
+  add(server, "address", hostPort.address);
+  add(server, "port", hostPort.port);
+  add(server, "method", method);
+  add(server, "password", password);
+  add(server, "level", 0);
+  Json stream = json_build::object(2);
+  add(stream, "network", "tcp");
+  add(stream, "security", "none");
+
+  Json outbound = outboundHead("shadowsocks", 4);
+  add(outbound, "settings", singleServerSettings("servers", std::move(server)));
+  add(outbound, "streamSettings", std::move(stream));
+  return outbound;
+}
+
+Json hysteria2Outbound(const LinkParts& parts, const HostPort& hostPort, std::string password) {
+  const std::string* sni = parts.params.find("sni");
+  // The core speaks Hysteria 2 as protocol "hysteria" version 2 with the password in the
+  // transport settings; TLS is mandatory.
+  Json settings = json_build::object(3);
+  add(settings, "version", 2);
+  add(settings, "address", hostPort.address);
+  add(settings, "port", hostPort.port);
+  Json hysteria = json_build::object(2);
+  add(hysteria, "version", 2);
+  add(hysteria, "auth", std::move(password));
+  Json tls = json_build::object(2);
+  add(tls, "serverName", sni ? *sni : hostPort.address);
+  add(tls, "allowInsecure", false);
+  Json stream = json_build::object(4);
+  add(stream, "network", "hysteria");
+  add(stream, "hysteriaSettings", std::move(hysteria));
+  add(stream, "security", "tls");
+  add(stream, "tlsSettings", std::move(tls));
+
+  Json outbound = outboundHead("hysteria", 4);
+  add(outbound, "settings", std::move(settings));
+  add(outbound, "streamSettings", std::move(stream));
+  return outbound;
+}
+
+}  // namespace
+
+ParsedServer readVless(std::string_view link, Json* outbound) {
+  auto parts = link_anatomy::splitLink(link.substr(kVlessScheme.size()));
+  if (!parts.userPart) throw ParseException("VLESS URI 格式错误");
+  HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
+  if (outbound) *outbound = vlessOutbound(parts, hostPort);
+  return makeServer(std::move(parts.remark), VpnProtocol::vless, std::move(hostPort));
+}
+
+ParsedServer readTrojan(std::string_view link, Json* outbound) {
+  auto parts = link_anatomy::splitLink(link.substr(kTrojanScheme.size()));
+  if (!parts.userPart) throw std::out_of_range("trojan link has no '@'");
+  std::string password = link_encoding::percentDecode(*parts.userPart, false);
+  HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
+  if (outbound) *outbound = trojanOutbound(parts, hostPort, std::move(password));
+  return makeServer(std::move(parts.remark), VpnProtocol::trojan, std::move(hostPort));
+}
+
+ParsedServer readShadowsocks(std::string_view link, Json* outbound) {
   auto [remark, rest] = link_anatomy::splitFragment(link.substr(kShadowsocksScheme.size()));
 
   std::string credential;
@@ -120,54 +173,21 @@ ParsedServer readShadowsocks(std::string_view link) {
   if (colon == std::string::npos)
     throw std::out_of_range("shadowsocks credential has no ':' between method and password");
   HostPort hostPort = link_anatomy::splitHostPort(hostPart, 8388);
-
-  Json server = json_build::object(5);
-  add(server, "address", hostPort.address);
-  add(server, "port", hostPort.port);
-  add(server, "method", credential.substr(0, colon));
-  add(server, "password", credential.substr(colon + 1));
-  add(server, "level", 0);
-  Json stream = json_build::object(2);
-  add(stream, "network", "tcp");
-  add(stream, "security", "none");
-
-  Json outbound = outboundHead("shadowsocks", 4);
-  add(outbound, "settings", singleServerSettings("servers", std::move(server)));
-  add(outbound, "streamSettings", std::move(stream));
-  return makeServer(std::move(remark), VpnProtocol::shadowsocks, std::move(hostPort),
-                    std::move(outbound));
+  if (outbound) {
+    const std::string_view method = std::string_view(credential).substr(0, colon);
+    const std::string_view password = std::string_view(credential).substr(colon + 1);
+    *outbound = shadowsocksOutbound(hostPort, method, password);
+  }
+  return makeServer(std::move(remark), VpnProtocol::shadowsocks, std::move(hostPort));
 }
 
-ParsedServer readHysteria2(std::string_view link, std::size_t schemeLength) {
-  auto parts = link_anatomy::splitLink(link.substr(schemeLength));
+ParsedServer readHysteria2(std::string_view link, Json* outbound) {
+  auto parts = link_anatomy::splitLink(link.substr(link.find("://") + 3));
   if (!parts.userPart) throw std::out_of_range("hysteria2 link has no '@'");
   std::string password = link_encoding::percentDecode(*parts.userPart, false);
   HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
-  const std::string* sni = parts.params.find("sni");
-
-  // The core speaks Hysteria 2 as protocol "hysteria" version 2 with the password in the
-  // transport settings; TLS is mandatory.
-  Json settings = json_build::object(3);
-  add(settings, "version", 2);
-  add(settings, "address", hostPort.address);
-  add(settings, "port", hostPort.port);
-  Json hysteria = json_build::object(2);
-  add(hysteria, "version", 2);
-  add(hysteria, "auth", std::move(password));
-  Json tls = json_build::object(2);
-  add(tls, "serverName", sni ? *sni : hostPort.address);
-  add(tls, "allowInsecure", false);
-  Json stream = json_build::object(4);
-  add(stream, "network", "hysteria");
-  add(stream, "hysteriaSettings", std::move(hysteria));
-  add(stream, "security", "tls");
-  add(stream, "tlsSettings", std::move(tls));
-
-  Json outbound = outboundHead("hysteria", 4);
-  add(outbound, "settings", std::move(settings));
-  add(outbound, "streamSettings", std::move(stream));
-  return makeServer(std::move(parts.remark), VpnProtocol::hysteria2, std::move(hostPort),
-                    std::move(outbound));
+  if (outbound) *outbound = hysteria2Outbound(parts, hostPort, std::move(password));
+  return makeServer(std::move(parts.remark), VpnProtocol::hysteria2, std::move(hostPort));
 }
 
 }  // namespace korvanta::app::scheme_readers

@@ -54,59 +54,52 @@ int requireInteger(const VmessMember* member, const char* what) {
   throw std::out_of_range(std::string("vmess field '") + what + "' is out of range");
 }
 
-}  // namespace
+// The checked fields of a VMess link that its outbound is built from.
+struct VmessFields {
+  std::string_view address;
+  int port = 0;
+  std::string_view id;
+  int alterId = 0;
+  std::string_view cipher;
+  std::string_view network;
+  bool tls = false;
+  const std::string* wsHost = nullptr;  // the WebSocket Host header, when given
+  std::string_view path;                // ws path or gRPC service name
+  std::string_view serverName;          // with TLS
+};
 
-ParsedServer readVmess(std::string_view link) {
-  std::string_view encoded = link.substr(kVmessScheme.size());
-  encoded = encoded.substr(0, encoded.find('#'));  // a fragment is not part of the payload
-  const auto text = link_encoding::decodeBase64Text(encoded);
-  if (!text) throw ParseException("VMess Base64 解析失败");
-  const VmessPayload payload = readVmessPayload(*text);
-
-  const std::string& address = requireString(firstGiven(payload.add, payload.address), "add");
-  const int port = requireInteger(given(payload.port), "port");
-  const std::string& id = requireString(firstGiven(payload.id, payload.uuid), "id");
-  const int alterId = payload.aid.given() ? requireInteger(&payload.aid, "aid") : 0;
-  const VmessMember* cipherMember = firstGiven(payload.scy, payload.type);
-  const std::string_view cipher = stringOr(cipherMember, "scy", "auto");
-  const std::string_view network = stringOr(&payload.net, "net", "tcp");
-  // Any JSON value of `tls` stands for its text; only the string "tls" has the text "tls".
-  const bool tls = payload.tls.kind == Kind::string && payload.tls.text == "tls";
-  const std::string_view remark = stringOr(&payload.ps, "ps", "");
-  // host, sni and path are copied into the core configuration, so they must be strings
-  // where they are used: the core refuses other types there.
-
+// Only assembles what readVmess has checked; does not throw.
+Json vmessOutbound(const VmessFields& f) {
   Json user = json_build::object(4);
-  add(user, "id", id);
-  add(user, "alterId", alterId);
-  add(user, "security", cipher == "auto" ? "auto" : "aes-128-gcm");
+  add(user, "id", f.id);
+  add(user, "alterId", f.alterId);
+  add(user, "security", f.cipher == "auto" ? "auto" : "aes-128-gcm");
   add(user, "level", 0);
   Json server = json_build::object(3);
-  add(server, "address", address);
-  add(server, "port", port);
+  add(server, "address", f.address);
+  add(server, "port", f.port);
   add(server, "users", json_build::single(std::move(user)));
   Json settings = json_build::object(1);
   add(settings, "vnext", json_build::single(std::move(server)));
 
   Json stream = json_build::object(4);
-  add(stream, "network", network);
-  if (network == "ws") {
+  add(stream, "network", f.network);
+  if (f.network == "ws") {
     Json headers = json_build::object(1);
-    if (payload.host.given()) add(headers, "Host", requireString(&payload.host, "host"));
+    if (f.wsHost) add(headers, "Host", *f.wsHost);
     Json ws = json_build::object(2);
-    add(ws, "path", stringOr(&payload.path, "path", "/"));
+    add(ws, "path", f.path);
     add(ws, "headers", std::move(headers));
     add(stream, "wsSettings", std::move(ws));
-  } else if (network == "grpc") {
+  } else if (f.network == "grpc") {
     Json grpc = json_build::object(1);
-    add(grpc, "serviceName", stringOr(&payload.path, "path", "grpc"));
+    add(grpc, "serviceName", f.path);
     add(stream, "grpcSettings", std::move(grpc));
   }
-  add(stream, "security", tls ? "tls" : "none");
-  if (tls) {
-    const VmessMember* serverName = firstGiven(payload.sni, payload.host);
+  add(stream, "security", f.tls ? "tls" : "none");
+  if (f.tls) {
     Json tlsSettings = json_build::object(2);
-    add(tlsSettings, "serverName", stringOr(serverName, "sni", address));
+    add(tlsSettings, "serverName", f.serverName);
     add(tlsSettings, "allowInsecure", false);
     add(stream, "tlsSettings", std::move(tlsSettings));
   }
@@ -116,8 +109,43 @@ ParsedServer readVmess(std::string_view link) {
   add(outbound, "protocol", "vmess");
   add(outbound, "settings", std::move(settings));
   add(outbound, "streamSettings", std::move(stream));
-  return ParsedServer{std::string(remark), VpnProtocol::vmess, address, port,
-                      std::move(outbound)};
+  return outbound;
+}
+
+}  // namespace
+
+ParsedServer readVmess(std::string_view link, Json* outbound) {
+  std::string_view encoded = link.substr(kVmessScheme.size());
+  encoded = encoded.substr(0, encoded.find('#'));  // a fragment is not part of the payload
+  const auto text = link_encoding::decodeBase64Text(encoded);
+  if (!text) throw ParseException("VMess Base64 解析失败");
+  const VmessPayload payload = readVmessPayload(*text);
+
+  VmessFields f;
+  const std::string& address = requireString(firstGiven(payload.add, payload.address), "add");
+  f.address = address;
+  f.port = requireInteger(given(payload.port), "port");
+  f.id = requireString(firstGiven(payload.id, payload.uuid), "id");
+  f.alterId = payload.aid.given() ? requireInteger(&payload.aid, "aid") : 0;
+  const VmessMember* cipherMember = firstGiven(payload.scy, payload.type);
+  f.cipher = stringOr(cipherMember, "scy", "auto");
+  f.network = stringOr(&payload.net, "net", "tcp");
+  // Any JSON value of `tls` stands for its text; only the string "tls" has the text "tls".
+  f.tls = payload.tls.kind == Kind::string && payload.tls.text == "tls";
+  const std::string_view remark = stringOr(&payload.ps, "ps", "");
+  // host, sni and path are copied into the core configuration, so they must be strings
+  // where they are used: the core refuses other types there. The checks run in the order
+  // the outbound uses them, so a link with several bad members names the same one.
+  if (f.network == "ws") {
+    if (payload.host.given()) f.wsHost = &requireString(&payload.host, "host");
+    f.path = stringOr(&payload.path, "path", "/");
+  } else if (f.network == "grpc") {
+    f.path = stringOr(&payload.path, "path", "grpc");
+  }
+  if (f.tls) f.serverName = stringOr(firstGiven(payload.sni, payload.host), "sni", address);
+
+  if (outbound) *outbound = vmessOutbound(f);
+  return ParsedServer{std::string(remark), VpnProtocol::vmess, address, f.port, {}};
 }
 
 }  // namespace korvanta::app::scheme_readers
