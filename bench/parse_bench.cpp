@@ -54,5 +54,6 @@ BENCHMARK(DecodeOnlyBaseline)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return korvanta::bench::runWithRatios(
-      argc, argv, {{"parse / decode-only baseline", "ParseSubscription", "DecodeOnlyBaseline", 2.0}});
+      argc, argv,
+      {{"parse / decode-only baseline", "ParseSubscription", "DecodeOnlyBaseline", 2.0, "parse"}});
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the registered benchmarks, then prints each subject's time as a ratio to its
 // baseline measured in the same run ("ratio NAME: X.XX (goal <= G)"). Absolute times
-// depend on the machine; the ratios are what the goals are stated in.
+// depend on the machine; the ratios are what the goals are stated in. Goals that name a
+// metric end the output with "METRIC_ms=T ratio=R" (the subject's time per iteration), for
+// scripts that read the last line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@ struct RatioGoal {
   std::string subject;   // benchmark name (as registered)
   std::string baseline;  // benchmark name (as registered)
   double goal;           // the ratio the subject should stay under
+  std::string metric;    // optional name of the closing "METRIC_ms=T ratio=R" line
 };
 
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -38,6 +41,7 @@ inline int runWithRatios(int argc, char** argv, const std::vector<RatioGoal>& go
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   int status = 0;
+  std::vector<std::string> closingLines;
   for (const RatioGoal& g : goals) {
     auto s = reporter.secondsPerIteration.find(g.subject);
     auto b = reporter.secondsPerIteration.find(g.baseline);
@@ -48,7 +52,14 @@ inline int runWithRatios(int argc, char** argv, const std::vector<RatioGoal>& go
     std::printf("ratio %s: %.2f (goal <= %.2f)%s\n", g.name.c_str(), ratio, g.goal,
                 ratio <= g.goal ? "" : "  ABOVE GOAL");
     if (ratio > g.goal) status = 1;
+    if (!g.metric.empty()) {
+      char line[160];
+      std::snprintf(line, sizeof line, "%s_ms=%.2f ratio=%.2f", g.metric.c_str(),
+                    s->second * 1e3, ratio);
+      closingLines.emplace_back(line);
+    }
   }
+  for (const std::string& line : closingLines) std::printf("%s\n", line.c_str());
   return status;
 }
 
