@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/selected_server.h"
@@ -73,8 +74,8 @@ int runLogin(const std::string& username, bool passwordFromStdin) {
     try {
       // Signing in also installs the account's nodes.
       co_await auth.login(username, *password);
-    } catch (const app::AppException& e) {
-      std::cerr << "登录失败: " << e.message() << "\n";
+    } catch (const app::AppException&) {
+      std::cerr << app::failureText(std::current_exception(), app::failure_texts::kCliLogin) << "\n";
       co_return kNothingUsable;
     }
     std::cout << "已登录\n";

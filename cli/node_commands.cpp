@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 #include "app/base/core/date_time.h"
 #include "app/base/core/format_utils.h"
 #include "app/base/nodes/server_grouping.h"
@@ -126,8 +127,9 @@ int runSubscriptionAdd(const std::string& url, const std::string& name,
       const int count = co_await container.subscriptionList().refresh(subscription.id);
       container.serverList().refresh();
       std::cout << "添加成功，解析到 " << count << " 个节点\n";
-    } catch (const app::AppException& e) {
-      std::cerr << "添加失败: " << e.toString() << "\n";
+    } catch (const app::AppException&) {
+      std::cerr << app::failureText(std::current_exception(), app::failure_texts::kSubscriptionAdd)
+                << "\n";
       co_return kNothingUsable;
     }
     co_return kOk;
@@ -141,8 +143,10 @@ int runSubscriptionRefresh(const std::string& id) {
     try {
       const int count = co_await headless.container().subscriptionList().refresh(id);
       std::cout << "刷新成功：" << count << " 个节点\n";
-    } catch (const app::AppException& e) {
-      std::cerr << "刷新失败: " << e.toString() << "\n";
+    } catch (const app::AppException&) {
+      std::cerr << app::failureText(std::current_exception(),
+                                    app::failure_texts::kSubscriptionRefresh)
+                << "\n";
       co_return kNothingUsable;
     }
     co_return kOk;

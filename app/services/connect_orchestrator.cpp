@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 #include "app/base/vpn/connect_plan.h"
 #include "app/base/vpn/credential_mask.h"
 #include "app/base/vpn/openvpn_profile.h"
@@ -94,17 +94,15 @@ QCoro::Task<ConnectOutcome> ConnectOrchestrator::connectChecked() {
     co_return ConnectOutcome{kNoNodeYet, ConnectOutcome::kDefaultNoticeDuration, "/servers",
                              false};
 
-  std::optional<std::string> failure;
+  std::exception_ptr failure;
   try {
     co_await connectWithPlan(*node, inputs_.settings());
-  } catch (const AppException& e) {
-    failure = e.toString();
-  } catch (const std::exception& e) {
-    failure = e.what();
+  } catch (const std::exception&) {
+    failure = std::current_exception();
   }
   if (failure) {
     ConnectOutcome outcome;
-    outcome.notice = kConnectFailedPrefix + *failure;
+    outcome.notice = failureText(failure, failure_texts::kConnect);
     co_return outcome;
   }
   co_return ConnectOutcome{};

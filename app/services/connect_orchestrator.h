@@ -40,7 +40,6 @@ class ConnectOrchestrator {
  public:
   static constexpr const char* kMembershipRequired = "开通会员后即可连接";
   static constexpr const char* kNoNodeYet = "正在获取节点，请稍候…";
-  static constexpr const char* kConnectFailedPrefix = "连接失败: ";
 
   // `manager` must outlive the orchestrator and the tasks it returns.
   ConnectOrchestrator(VpnManager& manager, ConnectInputs inputs);

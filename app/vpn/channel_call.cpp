@@ -1,6 +1,6 @@
 #include "app/vpn/channel_call.h"
 
-#include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 
 namespace korvanta::app {
 
@@ -14,16 +14,7 @@ korvanta::EncodableValue successValueOf(const korvanta::MethodReply& reply,
 }
 
 std::string describeException(std::exception_ptr failure) {
-  if (!failure) return "";
-  try {
-    std::rethrow_exception(failure);
-  } catch (const AppException& e) {
-    return e.toString();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  return classifyFailure(failure).text;
 }
 
 }  // namespace korvanta::app

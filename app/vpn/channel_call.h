@@ -1,33 +1,15 @@
 #pragma once
-// Awaiting a method call on the VPN channel from a coroutine, and the failure a call
-// raises when the host answers with an error or does not know the method.
+// Awaiting a method call on the VPN channel from a coroutine. A call the host answers with
+// an error, or does not know, raises PlatformException.
 #include <coroutine>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "app/base/core/app_exception.h"
 #include "channel/method_channel.h"
 
 namespace korvanta::app {
-
-// The host answered a call with an error (or "not implemented"). The text form is
-// "PlatformException(code, message)".
-class PlatformException : public std::runtime_error {
- public:
-  static constexpr const char* kNotImplemented = "NOT_IMPLEMENTED";
-
-  PlatformException(std::string code, std::string message)
-      : std::runtime_error("PlatformException(" + code + ", " + message + ")"),
-        code_(std::move(code)),
-        message_(std::move(message)) {}
-
-  const std::string& code() const noexcept { return code_; }
-  const std::string& message() const noexcept { return message_; }
-
- private:
-  std::string code_;
-  std::string message_;
-};
 
 // `co_await MethodCallAwaiter{channel, "stopVpn"}` gives the reply, whatever its kind. The
 // channel's messenger must deliver the reply on the thread that awaits.

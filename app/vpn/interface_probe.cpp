@@ -30,7 +30,7 @@ QCoro::Task<std::optional<std::string>> InterfaceProbe::detect() {
     }
   } else {
     const std::string error =
-        reply.isError() ? "PlatformException(" + reply.errorCode + ", " + reply.errorMessage + ")"
+        reply.isError() ? PlatformException::describe(reply.errorCode, reply.errorMessage)
                         : "not implemented";
     qDebug().noquote() << "detectOutboundInterface failed:" << QString::fromStdString(error);
   }

@@ -40,7 +40,7 @@ std::string valueText(const EncodableValue& value) {
 }
 
 std::string errorText(const MethodReply& reply) {
-  if (reply.isError()) return "PlatformException(" + reply.errorCode + ", " + reply.errorMessage + ")";
+  if (reply.isError()) return PlatformException::describe(reply.errorCode, reply.errorMessage);
   return "not implemented";
 }
 
@@ -222,7 +222,7 @@ QCoro::Task<void> VpnManager::settleProxyRestores() {
 }
 
 void VpnManager::onStreamError(const std::string& code, const std::string& message) {
-  const std::string error = "PlatformException(" + code + ", " + message + ")";
+  const std::string error = PlatformException::describe(code, message);
   log("[VpnManager] event error: " + error);
   const auto listeners = listeners_;
   for (const auto& [id, listener] : listeners) listener(nullptr, &error);

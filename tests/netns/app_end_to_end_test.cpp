@@ -159,7 +159,7 @@ TEST_F(AppEndToEnd, NodeTheCoreRefusesEndsWithTheFailureNoticeAndLeavesNothingBe
   const std::string resolvBefore = readFile(hosted.sandbox().resolvConf());
   const app::ConnectOutcome outcome = await(c.connectOrchestrator().toggleFromButton());
   ASSERT_TRUE(outcome.notice.has_value());
-  EXPECT_EQ(outcome.notice->rfind(app::ConnectOrchestrator::kConnectFailedPrefix, 0), 0u)
+  EXPECT_EQ(outcome.notice->rfind("连接失败: ", 0), 0u)
       << *outcome.notice;
   // The notice carries the host's reason, which names the core's log, and the log says why.
   const auto coreLog = hosted.sandbox().privateFolder() / "xray.log";
@@ -169,7 +169,7 @@ TEST_F(AppEndToEnd, NodeTheCoreRefusesEndsWithTheFailureNoticeAndLeavesNothingBe
   EXPECT_NE(readFile(coreLog).find("QUIC transport"), std::string::npos) << readFile(coreLog);
   EXPECT_FALSE(outcome.route.has_value());
   EXPECT_EQ(c.vpnManager().state().status(), app::VpnStatus::error);
-  EXPECT_EQ(*outcome.notice, std::string(app::ConnectOrchestrator::kConnectFailedPrefix) +
+  EXPECT_EQ(*outcome.notice, std::string("连接失败: ") +
                                  c.vpnManager().state().errorMessage().value_or(""));
 
   EXPECT_FALSE(hosted.tunnelDeviceExists());

@@ -19,6 +19,9 @@ class AppException : public std::exception {
  protected:
   AppException(const char* className, std::string message)
       : message_(std::move(message)), text_(std::string(className) + ": " + message_) {}
+  struct OwnText {};
+  AppException(OwnText, std::string message, std::string text)
+      : message_(std::move(message)), text_(std::move(text)) {}
 
  private:
   std::string message_;
@@ -53,6 +56,25 @@ class AuthException : public AppException {
 
  private:
   int statusCode_;
+};
+
+// The VPN service answered a call with an error (or does not know the method). The text
+// form is "PlatformException(code, message)", as the run log has always written it.
+class PlatformException : public AppException {
+ public:
+  static constexpr const char* kNotImplemented = "NOT_IMPLEMENTED";
+
+  PlatformException(std::string code, std::string message)
+      : AppException(OwnText{}, message, describe(code, message)), code_(std::move(code)) {}
+  const char* className() const noexcept override { return "PlatformException"; }
+  const std::string& code() const noexcept { return code_; }
+
+  static std::string describe(const std::string& code, const std::string& message) {
+    return "PlatformException(" + code + ", " + message + ")";
+  }
+
+ private:
+  std::string code_;
 };
 
 }  // namespace korvanta::app

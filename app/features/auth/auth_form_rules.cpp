@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 
 namespace korvanta::app {
 
@@ -65,44 +65,11 @@ QString registerConfirmError(const QString& password, const QString& confirmatio
 }
 
 QString loginErrorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AuthException& e) {
-    if (e.statusCode() == 401) return QStringLiteral("用户名或密码错误");
-    if (e.statusCode() == 429) return QStringLiteral("请求过于频繁，请稍后再试");
-    return fromStd(e.message());
-  } catch (const NetworkException& e) {
-    return QStringLiteral("网络错误：") + fromStd(e.message()) +
-           QStringLiteral("\n请确认服务端是否运行且 API 地址正确");
-  } catch (const AppException& e) {
-    return fromStd(e.message());
-  } catch (const std::exception& e) {
-    return QStringLiteral("登录失败：") + QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("登录失败：unknown error");
-  }
+  return fromStd(failureText(error, failure_texts::kLogin));
 }
 
 QString registerErrorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const AuthException& e) {
-    switch (e.statusCode()) {
-      case 401: return QStringLiteral("账号或密码错误");
-      case 403: return QStringLiteral("服务器已关闭注册");
-      case 409: return QStringLiteral("该用户名已被占用");
-      case 429: return QStringLiteral("请求过于频繁，请稍后再试");
-      default: return fromStd(e.message());
-    }
-  } catch (const NetworkException& e) {
-    return QStringLiteral("网络错误：") + fromStd(e.message());
-  } catch (const AppException& e) {
-    return fromStd(e.message());
-  } catch (const std::exception& e) {
-    return QStringLiteral("注册失败：") + QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("注册失败：unknown error");
-  }
+  return fromStd(failureText(error, failure_texts::kRegister));
 }
 
 }  // namespace korvanta::app

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <exception>
 
-#include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 #include "app/composition/provider_container.h"
 #include "app/state/daily_prize_notifier.h"
 #include "app/state/daily_prize_rolling_notifier.h"
@@ -21,16 +21,8 @@ namespace {
 constexpr double kSettleAt = 0.95;
 constexpr int kLabelChanges = 32;
 
-QString failureText(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const AppException& e) {
-    return QString::fromStdString(e.message());
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("未知错误");
-  }
+QString failureNotice(std::exception_ptr failure, FailureTexts texts) {
+  return QString::fromStdString(failureText(failure, texts));
 }
 
 }  // namespace
@@ -241,7 +233,7 @@ QCoro::Task<> DailyPrizeViewModel::runClaim() {
   if (!self) co_return;
   if (failure) {
     claimRunning_ = false;
-    app().snackBar()->show(failureText(failure));
+    app().snackBar()->show(failureNotice(failure, failure_texts::kScreenAction));
     co_return;
   }
   pending_ = result;
@@ -272,7 +264,7 @@ QCoro::Task<> DailyPrizeViewModel::runConfirm(DateTime rolledAt) {
   if (!self) co_return;
   claimRunning_ = false;
   if (failure) {
-    app().snackBar()->show(QStringLiteral("领取失败: ") + failureText(failure));
+    app().snackBar()->show(failureNotice(failure, failure_texts::kPrizeConfirm));
     co_return;
   }
   revealForward();

@@ -1,6 +1,6 @@
 #include "servers_texts.h"
 
-#include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 
 namespace korvanta::app::servers {
 
@@ -54,17 +54,7 @@ ReloadNotice reloadNotice(bool succeeded, int nodeCount, std::exception_ptr erro
     if (nodeCount > 0) return {"已获取 " + QString::number(nodeCount) + " 个节点"};
     return {"服务器暂时没有可用的节点", 4000};
   }
-  QString reason = "未知错误";
-  if (error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const AppException& appError) {
-      reason = QString::fromStdString(appError.message());
-    } catch (...) {
-      reason = "无法连接服务器，请稍后重试";
-    }
-  }
-  return {"获取节点失败：" + reason};
+  return {QString::fromStdString(failureText(error, failure_texts::kNodeReload))};
 }
 
 }  // namespace korvanta::app::servers

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 #include <exception>
 
+#include "app/base/core/failure_texts.h"
 #include "app/base/desktop/autostart.h"
 #include "app/composition/provider_container.h"
 #include "app/state/auth_notifier.h"
@@ -15,8 +16,8 @@ namespace korvanta::app {
 namespace {
 
 // A settings write that failed after the change was published.
-void reportFailure(AppContext& app, const QString& prefix, const std::exception& error) {
-  app.snackBar()->show(prefix + QString::fromUtf8(error.what()));
+void reportFailure(AppContext& app, FailureTexts texts) {
+  app.snackBar()->show(QString::fromStdString(failureText(std::current_exception(), texts)));
 }
 
 }  // namespace
@@ -104,8 +105,8 @@ void SettingsViewModel::setAutoConnect(bool on) {
   if (settings.state().autoConnect == on) return;
   try {
     settings.update(settings.state().copyWith({.autoConnect = on}));
-  } catch (const std::exception& error) {
-    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
+  } catch (const std::exception&) {
+    reportFailure(app(), failure_texts::kSaveSettings);
   }
 }
 
@@ -114,14 +115,14 @@ void SettingsViewModel::setStartOnBoot(bool on) {
   if (settings.state().startOnBoot == on) return;
   try {
     settings.update(settings.state().copyWith({.startOnBoot = on}));
-  } catch (const std::exception& error) {
-    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
+  } catch (const std::exception&) {
+    reportFailure(app(), failure_texts::kSaveSettings);
     return;
   }
   try {
     autostart::setEnabled(on);
-  } catch (const std::exception& error) {
-    reportFailure(app(), QStringLiteral("开机自启设置失败: "), error);
+  } catch (const std::exception&) {
+    reportFailure(app(), failure_texts::kAutostart);
   }
 }
 
@@ -152,8 +153,8 @@ void SettingsViewModel::storeFamily(VpnProtocolFamily family) {
   if (settings.state().vpnProtocolFamily == family) return;
   try {
     settings.update(settings.state().copyWith({.vpnProtocolFamily = family}));
-  } catch (const std::exception& error) {
-    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
+  } catch (const std::exception&) {
+    reportFailure(app(), failure_texts::kSaveSettings);
   }
 }
 
@@ -161,8 +162,8 @@ void SettingsViewModel::chooseTheme(const QString& mode) {
   if (mode == themeMode()) return;
   try {
     container().settings().setTheme(mode.toStdString());
-  } catch (const std::exception& error) {
-    reportFailure(app(), QStringLiteral("保存设置失败: "), error);
+  } catch (const std::exception&) {
+    reportFailure(app(), failure_texts::kSaveSettings);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/base/core/app_exception.h"
+#include "app/base/core/failure_texts.h"
 
 namespace korvanta::app::subscription {
 
@@ -22,17 +22,6 @@ std::optional<Subscription> newSubscription(const QString& name, const QString& 
   if (!agent.isEmpty()) record.userAgent = agent.toStdString();
   record.enabled = true;
   return record;
-}
-
-QString errorText(std::exception_ptr error) {
-  if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
-  } catch (...) {
-  }
-  return "未知错误";
 }
 
 AccountBanner accountBanner(const UserProfile& profile, const QDateTime& now) {
@@ -62,19 +51,7 @@ QString quotaBytesText(std::int64_t bytes) {
 
 QString linkErrorText(std::exception_ptr error) {
   if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const GenericAppException& failure) {
-    return QString::fromStdString(failure.message());
-  } catch (const AuthException& failure) {
-    return QString::fromStdString(failure.message());
-  } catch (const NetworkException&) {
-    return "无法连接服务器，请检查网络";
-  } catch (const std::exception& failure) {
-    return "获取失败：" + QString::fromUtf8(failure.what());
-  } catch (...) {
-  }
-  return "获取失败：未知错误";
+  return QString::fromStdString(failureText(error, failure_texts::kSubscriptionLink));
 }
 
 }  // namespace korvanta::app::subscription

@@ -18,10 +18,6 @@ QString defaultName(const QDateTime& now);
 std::optional<Subscription> newSubscription(const QString& name, const QString& url,
                                             const QString& userAgent, const QDateTime& now);
 
-// Text form of any failure for the screen's notices: an app exception's class name and
-// message, else what() of the exception.
-QString errorText(std::exception_ptr error);
-
 struct AccountBanner {
   QString icon;
   QString color;  // theme role

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
 #include "app/composition/provider_container.h"
 #include "app/state/auth_notifier.h"
@@ -70,7 +71,7 @@ QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
   }
   if (!self) co_return;
   if (failure) {
-    notify(app(), "添加失败: " + subscription::errorText(failure));
+    notify(app(), QString::fromStdString(failureText(failure, failure_texts::kSubscriptionAdd)));
   } else {
     notify(app(), "添加成功，解析到 " + QString::number(count) + " 个节点");
   }
@@ -91,7 +92,7 @@ QCoro::Task<> SubscriptionsViewModel::runRefresh(std::string id) {
   }
   if (!self) co_return;
   if (failure) {
-    notify(app(), "刷新失败: " + subscription::errorText(failure));
+    notify(app(), QString::fromStdString(failureText(failure, failure_texts::kSubscriptionRefresh)));
   } else {
     notify(app(), "刷新成功：" + QString::number(count) + " 个节点");
   }
