@@ -56,6 +56,10 @@ class FileStore {
   // Replaces `file` with `content`, readable by its owner only, in one step: a reader
   // sees the old content or the new, never half of it.
   virtual SysStatus writePrivateFile(const std::filesystem::path& file, std::string_view content) = 0;
+  // The same for a file that means nothing after a reboot (a core's configuration, the
+  // record of changes the reboot undoes): replaced in one step, but not forced to the
+  // disk, which would make every start wait on it.
+  virtual SysStatus writeRunFile(const std::filesystem::path& file, std::string_view content) = 0;
 
   // Adds `bytes` to the end of `file`, creating the file (not its folder) when missing;
   // each call's bytes stay together even when several threads append.

@@ -21,8 +21,14 @@ std::filesystem::path DefaultPrivateFolder();
 // owner-only access when it is wider.
 SysStatus EnsurePrivateFolder(const std::filesystem::path& folder);
 
+enum class FileDurability {
+  SurvivesPowerLoss,  // forced to the disk before the call returns
+  ThisBootOnly,       // left to the page cache: a crashed process cannot lose it, a reboot may
+};
+
 // Replaces `file` with `content`, readable by its owner only, through a temporary file
 // in the same folder so that a reader never sees half of it.
-SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view content);
+SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view content,
+                           FileDurability durability = FileDurability::SurvivesPowerLoss);
 
 }  // namespace korvanta

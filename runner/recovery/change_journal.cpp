@@ -199,7 +199,9 @@ bool ChangeJournal::writeLocked() const {
   }
   std::string text;
   for (const RecordedChange& change : changes_) text += toJson(change).dump() + "\n";
-  return files_.writePrivateFile(file_, text).ok();
+  // Everything recorded here (cores, routes, addresses, devices) ends with a reboot, so
+  // the journal need not outlive one either.
+  return files_.writeRunFile(file_, text).ok();
 }
 
 std::vector<RecordedChange> ChangeJournal::Read(FileStore& files, const std::filesystem::path& file,

@@ -214,7 +214,7 @@ bool OpenVpnService::WriteProfile(const std::string& profile) {
   os_.files().ensurePrivateFolder(settings_.privateFolder);  // a failure shows up as the failed write
   const std::filesystem::path path = settings_.privateFolder / kProfileFileName;
   // Owner-only: the profile carries the node's keys.
-  if (!os_.files().writePrivateFile(path, profile).ok()) {
+  if (!os_.files().writeRunFile(path, profile).ok()) {
     reporter_.setLastError("cannot write ovpn config to " + path.string());
     return false;
   }
@@ -265,7 +265,7 @@ bool OpenVpnService::CreateAdapter() {
 bool OpenVpnService::WriteManagementPassword() {
   managementPassword_ = MakeManagementPassword();
   const std::filesystem::path path = settings_.privateFolder / kPasswordFileName;
-  if (!os_.files().writePrivateFile(path, ManagementPasswordFileContent(managementPassword_)).ok()) {
+  if (!os_.files().writeRunFile(path, ManagementPasswordFileContent(managementPassword_)).ok()) {
     reporter_.setLastError("cannot write the management password file to " + path.string());
     OpenVpnLogStep(LastError());
     return false;

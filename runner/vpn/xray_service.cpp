@@ -58,7 +58,7 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   os_.files().ensurePrivateFolder(folder);  // a failure shows up as the failed write below
   const std::filesystem::path configPath = folder / kConfigFileName;
   // Owner-only: the configuration carries the node's credentials.
-  if (!os_.files().writePrivateFile(configPath, configuration).ok()) {
+  if (!os_.files().writeRunFile(configPath, configuration).ok()) {
     reporter_.setLastError("cannot write xray config to " + configPath.string());
     return false;
   }

@@ -41,6 +41,10 @@ class FakeFileStore final : public FileStore {
 
   SysStatus ensurePrivateFolder(const std::filesystem::path& folder) override;
   SysStatus writePrivateFile(const std::filesystem::path& file, std::string_view content) override;
+  // Memory has no disk to force: the same as writePrivateFile.
+  SysStatus writeRunFile(const std::filesystem::path& file, std::string_view content) override {
+    return writePrivateFile(file, content);
+  }
   bool append(const std::filesystem::path& file, std::string_view bytes) override;
   std::unique_ptr<FileWriter> create(const std::filesystem::path& file) override;
   FileContent read(const std::filesystem::path& file, std::uintmax_t maxBytes) override;

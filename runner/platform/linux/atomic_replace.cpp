@@ -31,20 +31,21 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-SysStatus renameOver(const std::string& temporary, const std::filesystem::path& path) {
+SysStatus renameOver(const std::string& temporary, const std::filesystem::path& path,
+                     FileDurability durability = FileDurability::SurvivesPowerLoss) {
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     return stepFailed(error, "renaming " + temporary + " over " + path.string());
   }
-  syncFolder(folderOf(path));
+  if (durability == FileDurability::SurvivesPowerLoss) syncFolder(folderOf(path));
   return SysStatus::success();
 }
 
 }  // namespace
 
 SysStatus ReplaceWithFile(const std::filesystem::path& path, std::string_view content, mode_t mode,
-                          std::optional<FileOwner> owner) {
+                          std::optional<FileOwner> owner, FileDurability durability) {
   const auto folder = folderOf(path);
   std::string temporary =
       (folder / ("." + path.filename().string() + ".korvanta-XXXXXX")).string();
@@ -63,13 +64,14 @@ SysStatus ReplaceWithFile(const std::filesystem::path& path, std::string_view co
   // mkstemp makes the file 0600; the mode is set explicitly (after the owner, which
   // clears set-id bits) so the umask plays no part.
   if (::fchmod(fd, mode & 07777) != 0) return abandon("setting the mode of " + temporary);
-  if (::fsync(fd) != 0) return abandon("writing " + temporary);
+  if (durability == FileDurability::SurvivesPowerLoss && ::fsync(fd) != 0)
+    return abandon("writing " + temporary);
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     return stepFailed(error, "writing " + temporary);
   }
-  return renameOver(temporary, path);
+  return renameOver(temporary, path, durability);
 }
 
 SysStatus ReplaceWithSymlink(const std::filesystem::path& path, const std::string& target) {

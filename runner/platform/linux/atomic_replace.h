@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "runner/platform/private_folder.h"
 #include "runner/platform/sys_status.h"
 
 namespace korvanta {
@@ -25,7 +26,8 @@ struct FileOwner {
 // Failures carry the errno and a text naming the step ("creating a temporary file in
 // /etc failed: Permission denied").
 SysStatus ReplaceWithFile(const std::filesystem::path& path, std::string_view content,
-                          mode_t mode, std::optional<FileOwner> owner = std::nullopt);
+                          mode_t mode, std::optional<FileOwner> owner = std::nullopt,
+                          FileDurability durability = FileDurability::SurvivesPowerLoss);
 
 // A symbolic link to `target`, written as given (a relative target stays relative).
 SysStatus ReplaceWithSymlink(const std::filesystem::path& path, const std::string& target);

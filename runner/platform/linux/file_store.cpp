@@ -58,6 +58,10 @@ class LinuxFileStore final : public FileStore {
     return WritePrivateFile(file, content);
   }
 
+  SysStatus writeRunFile(const std::filesystem::path& file, std::string_view content) override {
+    return WritePrivateFile(file, content, FileDurability::ThisBootOnly);
+  }
+
   bool append(const std::filesystem::path& file, std::string_view bytes) override {
     // Append mode: each write lands at the end, whoever else appends meanwhile.
     std::ofstream out(file, std::ios::out | std::ios::app | std::ios::binary);

@@ -101,7 +101,9 @@ SysStatus EnsurePrivateFolder(const std::filesystem::path& folder) {
   return SysStatus::success();
 }
 
-SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view content) {
+SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view content,
+                           FileDurability durability) {
+  const bool durable = durability == FileDurability::SurvivesPowerLoss;
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   // mkostemp creates the file 0600 and fails rather than reuse an existing name.
@@ -116,7 +118,7 @@ SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view c
   };
   if (::fchmod(fd.get(), kOwnerOnlyFile) != 0) return fail(errno);
   if (!WriteAll(fd.get(), content)) return fail(errno);
-  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (durable && ::fsync(fd.get()) != 0) return fail(errno);
   if (fd.close() != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
@@ -127,6 +129,7 @@ SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view c
     ::unlink(temp.c_str());
     return SysStatus::fromErrno(error);
   }
+  if (!durable) return SysStatus::success();
   // Make the rename itself durable; a failure here leaves a correct file behind.
   FdCloser dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());

@@ -227,7 +227,10 @@ SysStatus ResolvConfSwitch::switchTo(const std::vector<IpAddress>& servers) {
     SysStatus saved = saveOriginal();
     if (!saved.ok()) return saved;
   }
-  SysStatus written = ReplaceWithFile(resolvConf_, switchedContent(servers), 0644);
+  // The switched file need not reach the disk: the backup above did, and a start after
+  // a power loss restores from it whatever the file then holds.
+  SysStatus written = ReplaceWithFile(resolvConf_, switchedContent(servers), 0644, std::nullopt,
+                                      FileDurability::ThisBootOnly);
   if (!written.ok() && savedNow) {
     // Nothing was switched, so there is nothing for a later restore to undo.
     std::error_code ignored;

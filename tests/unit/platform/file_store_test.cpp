@@ -64,6 +64,9 @@ TEST_P(FileStoreTest, PrivateFilesGoOnlyIntoFoldersThatAreThere) {
   ASSERT_TRUE(files.writePrivateFile(folder / "config.json", "{\"old\":1}").ok());
   ASSERT_TRUE(files.writePrivateFile(folder / "config.json", "{}").ok());
   EXPECT_EQ(readBack(folder / "config.json"), "{}");
+  ASSERT_TRUE(files.writeRunFile(folder / "config.json", "{\"run\":1}").ok());
+  EXPECT_EQ(readBack(folder / "config.json"), "{\"run\":1}");
+  EXPECT_EQ(files.writeRunFile(root / "gone" / "config.json", "{}").code, ENOENT);
 
   // A file in the way of a folder.
   ASSERT_TRUE(files.writePrivateFile(root / "blocker", "").ok());

@@ -113,20 +113,26 @@ TEST(PrivateFolderTest, RefusesAFolderOwnedBySomeoneElse) {
   EXPECT_EQ(modeOf(folder), 0755) << "a foreign folder was changed";
 }
 
-TEST(WritePrivateFileTest, WritesOwnerOnlyAndReplacesWithoutLeavingTemporaries) {
+// Both kinds of file are replaced the same way; they differ only in being forced to disk.
+class WritePrivateFileTest : public ::testing::TestWithParam<FileDurability> {};
+INSTANTIATE_TEST_SUITE_P(EachDurability, WritePrivateFileTest,
+                         ::testing::Values(FileDurability::SurvivesPowerLoss,
+                                           FileDurability::ThisBootOnly));
+
+TEST_P(WritePrivateFileTest, WritesOwnerOnlyAndReplacesWithoutLeavingTemporaries) {
   TempDir dir;
   const auto file = dir / "config.json";
-  ASSERT_TRUE(WritePrivateFile(file, "first").ok());
+  ASSERT_TRUE(WritePrivateFile(file, "first", GetParam()).ok());
   EXPECT_EQ(readFile(file), "first");
   EXPECT_EQ(modeOf(file), 0600);
 
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   const std::string large(300000, 'z');
-  ASSERT_TRUE(WritePrivateFile(file, large).ok());
+  ASSERT_TRUE(WritePrivateFile(file, large, GetParam()).ok());
   EXPECT_EQ(readFile(file), large);
   EXPECT_EQ(modeOf(file), 0600);
 
-  ASSERT_TRUE(WritePrivateFile(file, "").ok());
+  ASSERT_TRUE(WritePrivateFile(file, "", GetParam()).ok());
   EXPECT_EQ(readFile(file), "");
 
   std::vector<std::string> names;
@@ -135,25 +141,25 @@ TEST(WritePrivateFileTest, WritesOwnerOnlyAndReplacesWithoutLeavingTemporaries) 
   EXPECT_EQ(names, std::vector<std::string>{"config.json"});
 }
 
-TEST(WritePrivateFileTest, ReplacesALinkInsteadOfWritingThroughIt) {
+TEST_P(WritePrivateFileTest, ReplacesALinkInsteadOfWritingThroughIt) {
   TempDir dir;
   writeFile(dir / "victim", "untouched");
   fs::create_symlink(dir / "victim", dir / "config.json");
-  ASSERT_TRUE(WritePrivateFile(dir / "config.json", "secret").ok());
+  ASSERT_TRUE(WritePrivateFile(dir / "config.json", "secret", GetParam()).ok());
   EXPECT_FALSE(fs::is_symlink(dir / "config.json"));
   EXPECT_EQ(readFile(dir / "config.json"), "secret");
   EXPECT_EQ(readFile(dir / "victim"), "untouched");
 }
 
-TEST(WritePrivateFileTest, FailsCleanlyWhereItCannotWrite) {
+TEST_P(WritePrivateFileTest, FailsCleanlyWhereItCannotWrite) {
   TempDir dir;
-  const SysStatus missingFolder = WritePrivateFile(dir / "gone" / "file", "x");
+  const SysStatus missingFolder = WritePrivateFile(dir / "gone" / "file", "x", GetParam());
   EXPECT_EQ(missingFolder.code, ENOENT);
 
   // A folder in the file's place: the rename fails and the temporary file goes away.
   ASSERT_EQ(::mkdir((dir / "taken").c_str(), 0700), 0);
   writeFile(dir / "taken" / "inside", "");
-  const SysStatus taken = WritePrivateFile(dir / "taken", "x");
+  const SysStatus taken = WritePrivateFile(dir / "taken", "x", GetParam());
   EXPECT_FALSE(taken.ok());
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path()))
