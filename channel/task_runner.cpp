@@ -5,8 +5,11 @@
 namespace korvanta {
 
 void QueuedTaskRunner::post(Task task) {
-  std::lock_guard lock(mutex_);
-  queue_.push_back(std::move(task));
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  queued_.notify_all();
 }
 
 std::size_t QueuedTaskRunner::runUntilIdle() {
@@ -22,6 +25,11 @@ std::size_t QueuedTaskRunner::runUntilIdle() {
     task();
     ++ran;
   }
+}
+
+bool QueuedTaskRunner::waitForTask(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return queued_.wait_for(lock, limit, [this] { return !queue_.empty(); });
 }
 
 std::size_t QueuedTaskRunner::pendingCount() const {

@@ -3,6 +3,8 @@
 // Where a messenger runs handlers and reply callbacks. The Qt shell posts to its main
 // thread; tests use the two runners below.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -33,9 +35,13 @@ class QueuedTaskRunner final : public TaskRunner {
   // how many ran.
   std::size_t runUntilIdle();
   std::size_t pendingCount() const;
+  // Waits until a task is queued or `limit` passes; true when one is queued. Lets a
+  // pumping owner sleep without adding a polling delay to each delivery.
+  bool waitForTask(std::chrono::milliseconds limit);
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable queued_;
   std::deque<Task> queue_;
 };
 

@@ -10,7 +10,9 @@ namespace korvanta {
 struct XrayTimings {
   // Start: how long to wait for the core's tunnel device, polling the link list.
   std::uint32_t stabiliseMs = 3000;
-  std::uint32_t stabilisePollMs = 5;
+  // A link list is one netlink dump; every millisecond the core may be up is one the
+  // user waits.
+  std::uint32_t stabilisePollMs = 1;
   // SetupTunnel: a device that is "not found" yet is looked for again.
   std::uint32_t tunnelRetryMs = 100;
   int tunnelMaxAttempts = 80;

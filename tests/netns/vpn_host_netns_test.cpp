@@ -145,11 +145,8 @@ TEST_F(VpnHostNetns, KilledCoreIsReportedAsDisconnectedWithItsExitCode) {
   ASSERT_TRUE(h.waitForState("connected"));
 
   const std::string configPath = (h.privateFolder() / "xray_config.json").string();
-  // "[x]" keeps the pattern from matching the shell that runs pkill.
-  ASSERT_EQ(
-      NetworkNamespace::runShell("pkill -KILL -f '[x]ray-standin run -c " + configPath + "'")
-          .exitCode,
-      0);
+  // "[r]" keeps the pattern from matching the shell that runs pkill.
+  ASSERT_EQ(NetworkNamespace::runShell("pkill -KILL -f '[r]un -c " + configPath + "'").exitCode, 0);
   ASSERT_TRUE(h.waitForState("disconnected: xray exited unexpectedly (code 137)"))
       << testing::PrintToString(h.states());
 

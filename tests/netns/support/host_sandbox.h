@@ -79,10 +79,16 @@ class HostSandbox {
   // The host runs "xray" from the core folder; a small script stands in for the file a
   // user would place there, so a test can hand the stand-in its environment.
   void writeCoreWrapper(const std::vector<std::pair<std::string, std::string>>& env) {
+    const auto core = coreFolder_ / "xray";
+    // Without switches the stand-in itself is the core, so a start is not a shell's
+    // start longer than the core's own.
+    if (env.empty()) {
+      std::filesystem::create_symlink(standInCore(), core);
+      return;
+    }
     std::string script = "#!/bin/sh\n";
     for (const auto& [name, value] : env) script += "export " + name + "='" + value + "'\n";
     script += "exec '" + standInCore().string() + "' \"$@\"\n";
-    const auto core = coreFolder_ / "xray";
     writeFile(core, script);
     std::filesystem::permissions(core, std::filesystem::perms::owner_all);
   }

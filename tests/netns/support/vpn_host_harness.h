@@ -124,8 +124,13 @@ class VpnHostHarness {
     while (true) {
       pump();
       if (done()) return true;
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const auto now = Clock::now();
+      if (now >= deadline) return false;
+      // Wakes as soon as the host posts an event; conditions that change without one
+      // are looked at again within 5 ms.
+      window_->waitForTask(std::min<std::chrono::milliseconds>(
+          std::chrono::milliseconds(5),
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
     }
   }
 
