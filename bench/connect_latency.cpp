@@ -24,6 +24,9 @@ namespace {
 using korvanta::test::VpnHostHarness;
 using Millis = std::chrono::duration<double, std::milli>;
 
+// startVpn -> "connected" may take at most this many times the core's own start.
+constexpr double kGoalRatio = 2.0;
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t mid = values.size() / 2;
@@ -109,7 +112,9 @@ int main(int argc, char** argv) {
   }
   const double connectMedian = median(connects);
   const double standInMedian = median(standIn);
-  std::printf("stand-in start median %.1f ms; goal: connect under 1500 ms\n", standInMedian);
-  std::printf("connect_ms_median=%.0f ratio=%.2f\n", connectMedian, connectMedian / standInMedian);
-  return connectMedian < 1500 ? 0 : 1;
+  const double ratio = connectMedian / standInMedian;
+  std::printf("stand-in start median %.1f ms; goal: ratio <= %.2f%s\n", standInMedian, kGoalRatio,
+              ratio <= kGoalRatio ? "" : "  ABOVE GOAL");
+  std::printf("connect_ms_median=%.0f ratio=%.2f\n", connectMedian, ratio);
+  return ratio <= kGoalRatio ? 0 : 1;
 }
