@@ -5,8 +5,10 @@
 //
 //   window_startup [RUNS]      (default 5)
 //
-// Prints each program's medians and "ratio first_frame: X (goal <= 1.50)" and
-// "ratio peak_memory: Y (goal <= 1.30)"; exits 1 when a ratio is above its goal.
+// Prints each program's medians, "ratio first_frame: X (goal <= 1.30)" and
+// "ratio peak_memory: Y (goal <= 1.30)", and last
+// "window_startup=first_frame:Nms,peak_memory:M.MB ratio=R" with R the larger of the two
+// ratios; exits 1 when a ratio is above its goal.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +30,7 @@ using korvanta::test_support::EnvOverrides;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr auto kIdle = std::chrono::seconds(4);
+constexpr double kGoal = 1.30;  // both figures, against the empty window
 
 struct Sample {
   double firstFrameMs = 0;
@@ -142,9 +145,12 @@ int main(int argc, char** argv) {
               median(appFrame), median(appMemory), runs);
   std::printf("empty window: first frame %.0f ms, peak memory %.1f MB\n", median(emptyFrame),
               median(emptyMemory));
-  std::printf("ratio first_frame: %.2f (goal <= 1.50)%s\n", frameRatio,
-              frameRatio <= 1.5 ? "" : "  ABOVE GOAL");
-  std::printf("ratio peak_memory: %.2f (goal <= 1.30)%s\n", memoryRatio,
-              memoryRatio <= 1.3 ? "" : "  ABOVE GOAL");
-  return frameRatio <= 1.5 && memoryRatio <= 1.3 ? 0 : 1;
+  std::printf("ratio first_frame: %.2f (goal <= %.2f)%s\n", frameRatio, kGoal,
+              frameRatio <= kGoal ? "" : "  ABOVE GOAL");
+  std::printf("ratio peak_memory: %.2f (goal <= %.2f)%s\n", memoryRatio, kGoal,
+              memoryRatio <= kGoal ? "" : "  ABOVE GOAL");
+  const double ratio = std::max(frameRatio, memoryRatio);
+  std::printf("window_startup=first_frame:%.0fms,peak_memory:%.1fMB ratio=%.2f\n",
+              median(appFrame), median(appMemory), ratio);
+  return ratio <= kGoal ? 0 : 1;
 }
