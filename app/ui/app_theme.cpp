@@ -99,7 +99,8 @@ QString AppTheme::fontFamily() const { return fontFamilies().first(); }
 
 QString AppTheme::outlinedIconFont() const {
   static const QString family = [] {
-    const int id = QFontDatabase::addApplicationFont(":/Korvanta/assets/fonts/material-icons-outlined.woff2");
+    const int id =
+        QFontDatabase::addApplicationFont(":/Korvanta/assets/fonts/material-icons-outlined-nav.otf");
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QStringLiteral("Material Icons") : families.front();
   }();
