@@ -14,9 +14,9 @@ ParsedOutbound::ParsedOutbound(const ParsedOutbound& other) { *this = other; }
 
 ParsedOutbound::ParsedOutbound(ParsedOutbound&& other) noexcept { *this = std::move(other); }
 
-// Copying or moving an object while another thread uses it is a race anyway, so these
-// need no read-modify-write: loads and stores are enough (and cheap when a vector moves
-// thousands of servers).
+// Assigning to an object while another thread reads it is a race anyway, so these need
+// no read-modify-write: loads and stores are enough (and cheap when a vector moves
+// thousands of servers). Reading `other` is safe while other threads call its json().
 ParsedOutbound& ParsedOutbound::operator=(const ParsedOutbound& other) {
   if (this == &other) return *this;
   const Json* ready = other.built_.load(std::memory_order_acquire);
