@@ -3,6 +3,10 @@
 #include "tests/ui/support/ui_harness.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "app/state/unread_count_notifier.h"
 #include "main_shell_view_model.h"
@@ -59,6 +63,42 @@ TEST(MainShell, NavigationIconsAreOutlinedUnlessSelected) {
       SCOPED_TRACE(other);
       EXPECT_EQ(family(QString(prefix) + other), "Material Icons Outlined");
     }
+  }
+}
+
+// The outlined font is cut down to the navigation's icons: each item drawn outlined must
+// shape to one drawn glyph of that font, not to the letters of its name.
+TEST(MainShell, EveryOutlinedNavigationIconHasItsGlyph) {
+  UiHarness ui({.signedIn = true});
+  const auto drawsOneIcon = [&](const QString& name) -> testing::AssertionResult {
+    QQuickItem* icon = ui.find(name);
+    if (!icon) return testing::AssertionFailure() << "no item " << name.toStdString();
+    QTextLayout layout(icon->property("text").toString(), icon->property("font").value<QFont>());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1)
+      return testing::AssertionFailure() << icon->property("text").toString().toStdString()
+                                         << " is not one glyph";
+    const QRawFont font = runs.front().rawFont();
+    if (font.familyName() != "Material Icons Outlined")
+      return testing::AssertionFailure() << "drawn with " << font.familyName().toStdString();
+    if (font.pathForGlyph(runs.front().glyphIndexes().front()).isEmpty())
+      return testing::AssertionFailure() << "the glyph is blank";
+    return testing::AssertionSuccess();
+  };
+  const struct {
+    const char* location;
+    std::vector<const char*> outlined;
+  } cases[] = {
+      {"/servers", {"home", "messages", "referral", "dailyprize", "settings"}},
+      {"/", {"servers"}},
+  };
+  for (const auto& c : cases) {
+    ui.router().go(c.location);
+    ui.settle();
+    for (const char* item : c.outlined) EXPECT_TRUE(drawsOneIcon(QString("navIcon-") + item)) << item;
   }
 }
 
