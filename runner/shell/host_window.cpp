@@ -16,10 +16,11 @@ HostWindow::HostWindow(QObject* parent) : QObject(parent) {}
 
 HostWindow::~HostWindow() { destroyWindow(); }
 
-bool HostWindow::open(const QUrl& root) {
+bool HostWindow::open(const std::function<void(QQmlEngine&)>& prepare, const QUrl& root) {
   engine_ = std::make_unique<QQmlApplicationEngine>();
   // The app's QML module is compiled in and found under the resource root.
   engine_->addImportPath("qrc:/");
+  if (prepare) prepare(*engine_);
   engine_->load(root);
   const auto roots = engine_->rootObjects();
   window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "tray_channel.h"
@@ -26,8 +27,9 @@ class HostWindow : public QObject, public TrayHostWindow {
   explicit HostWindow(QObject* parent = nullptr);
   ~HostWindow() override;
 
-  // Loads the app's root and shows it centred. False when the QML cannot be loaded.
-  bool open(const QUrl& root = QUrl(kRootQml));
+  // Loads the app's root and shows it centred; `prepare` readies the engine before the
+  // load (gives it the app's context). False when the QML cannot be loaded.
+  bool open(const std::function<void(QQmlEngine&)>& prepare, const QUrl& root = QUrl(kRootQml));
   QQuickWindow* window() const { return window_; }
   QQmlApplicationEngine* engine() const { return engine_.get(); }
 

@@ -70,7 +70,9 @@ void showWindow(Program* program) {
   program->context = std::make_unique<app::AppContext>(container);
   program->context->setStartupNotice(
       QString::fromStdString(program->assembly->serviceLink()->unavailableText()));
-  if (!program->window->open()) return fail("the window could not be created");
+  app::AppContext* context = program->context.get();
+  if (!program->window->open([context](QQmlEngine& engine) { context->provideTo(engine); }))
+    return fail("the window could not be created");
   program->trayBinding =
       std::make_unique<app::TrayBinding>(*program->window->window(), *program->context);
   if (qEnvironmentVariableIsSet("KORVANTA_REPORT_FIRST_FRAME")) reportFirstFrame(*program->window->window());

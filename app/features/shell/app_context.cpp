@@ -16,10 +16,8 @@
 namespace korvanta::app {
 
 namespace {
-// The context the QML factory hands out. The engine calls the factory with nothing of
-// ours, and the window's engine is built apart from the context, so the context leaves
-// itself here for it; nothing else reads it (screens ask their engine).
-AppContext* g_forQmlFactory = nullptr;
+// The engine property that carries its context until the QML factory takes it.
+constexpr const char* kEngineContextProperty = "korvantaAppContext";
 // A notice that asks the user to act stays a little longer than the usual snack.
 constexpr int kNoticeDurationMs = 8000;
 constexpr const char* kStoreWriteFailedPrefix = "无法保存数据 (已保留在内存中，会自动重试)：";
@@ -30,7 +28,6 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
       container_(container),
       router_([&container] { return container.auth().state().has_value(); }),
       snackBar_(router_) {
-  g_forQmlFactory = this;
   // Every change of the signed-in profile re-runs the sign-in redirect.
   connect(&container.auth(), &AuthNotifier::stateChanged, &router_, &AppRouter::refresh);
   auto followTheme = [this] {
@@ -55,14 +52,17 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
   router_.refresh();
 }
 
-AppContext::~AppContext() {
-  if (g_forQmlFactory == this) g_forQmlFactory = nullptr;
+AppContext::~AppContext() = default;
+
+void AppContext::provideTo(QQmlEngine& engine) {
+  QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+  engine.setProperty(kEngineContextProperty, QVariant::fromValue(this));
 }
 
-AppContext* AppContext::create(QQmlEngine*, QJSEngine*) {
-  Q_ASSERT_X(g_forQmlFactory, "AppContext", "create the context before loading the QML");
-  QJSEngine::setObjectOwnership(g_forQmlFactory, QJSEngine::CppOwnership);
-  return g_forQmlFactory;
+AppContext* AppContext::create(QQmlEngine* engine, QJSEngine*) {
+  auto* context = engine ? engine->property(kEngineContextProperty).value<AppContext*>() : nullptr;
+  Q_ASSERT_X(context, "AppContext", "provide the context to the engine before loading the QML");
+  return context;
 }
 
 AppContext* AppContext::of(QQmlEngine& engine) {

@@ -34,14 +34,15 @@ class AppContext : public QObject {
  public:
   static constexpr const char* kVersion = "1.2.0";
 
-  // `container` must outlive the context. The next QML engine to load the window takes
-  // this context as its `App`.
+  // `container` must outlive the context.
   explicit AppContext(ProviderContainer& container, QObject* parent = nullptr);
   ~AppContext() override;
 
-  // The QML engine's factory: hands out the context created last, which stays owned by
-  // whoever created it.
-  static AppContext* create(QQmlEngine*, QJSEngine*);
+  // Makes this context the `App` of `engine`; call before the engine loads the window.
+  // The context stays owned by whoever created it and must outlive the engine.
+  void provideTo(QQmlEngine& engine);
+  // The QML engine's factory: the context provided to that engine.
+  static AppContext* create(QQmlEngine* engine, QJSEngine*);
   // The `App` of `engine`: what the screens created in that engine work with.
   static AppContext* of(QQmlEngine& engine);
 

@@ -47,7 +47,7 @@ class HostWindowTest : public ::testing::Test {
 
 TEST_F(HostWindowTest, OpensAt1024By675CentredInThePrimaryWorkArea) {
   HostWindow host;
-  ASSERT_TRUE(host.open(tinyRoot()));
+  ASSERT_TRUE(host.open({}, tinyRoot()));
   QQuickWindow* window = host.window();
   EXPECT_EQ(window->title(), "Korvanta");
   EXPECT_EQ(window->size(), QSize(1024, 675));
@@ -58,13 +58,13 @@ TEST_F(HostWindowTest, OpensAt1024By675CentredInThePrimaryWorkArea) {
 
 TEST_F(HostWindowTest, MissingRootFailsTheStart) {
   HostWindow host;
-  EXPECT_FALSE(host.open(QUrl::fromLocalFile("/nonexistent/Root.qml")));
+  EXPECT_FALSE(host.open({}, QUrl::fromLocalFile("/nonexistent/Root.qml")));
   EXPECT_EQ(host.window(), nullptr);
 }
 
 TEST_F(HostWindowTest, CloseHidesToTheTrayWhileOneExists) {
   HostWindow host;
-  ASSERT_TRUE(host.open(tinyRoot()));
+  ASSERT_TRUE(host.open({}, tinyRoot()));
   TrayIcon tray(TrayTexts::forLang(0), {}, QIcon());
   host.setTray(&tray);
 

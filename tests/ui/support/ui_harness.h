@@ -70,6 +70,7 @@ class WindowDriver {
     context->setStartupNotice(QString::fromStdString(startupNotice));
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath("qrc:/");
+    context->provideTo(*engine);
     engine->load(QUrl("qrc:/Korvanta/shell/KorvantaApp.qml"));
     QQuickWindow* w = window();
     ASSERT_NE(w, nullptr) << "the window's QML did not load";
