@@ -27,7 +27,7 @@ std::string latencyText(int ms, bool justMeasured) {
 
 void printNode(const app::ServerNode& node, bool selected, bool justMeasured = false) {
   std::cout << (selected ? "* " : "  ") << node.id << "  " << app::label(node.protocol) << "  "
-            << node.address << ":" << node.port << "  " << latencyText(node.latencyMs, justMeasured)
+            << node.displayAddress() << "  " << latencyText(node.latencyMs, justMeasured)
             << "  " << node.remark << "\n";
 }
 

@@ -47,7 +47,9 @@ Json decodeOutbound(const Json& stored) {
 }  // namespace
 
 std::string ServerNode::displayAddress() const {
-  return address + ":" + std::to_string(port);
+  // An IPv6 literal in brackets, so the port reads apart from it ("[::1]:443").
+  const bool ipv6 = address.find(':') != std::string::npos;
+  return (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
 
 std::string ServerNode::outboundJsonString() const { return outbound.dump(); }

@@ -26,7 +26,8 @@ struct ServerNode {
   int latencyMs = kLatencyUnmeasured;  // -1: not measured or unreachable
   int sort = 0;
 
-  // address + ":" + port; shown and searched by the servers screen.
+  // "address:port" ("[address]:port" for IPv6); shown and searched by the servers screen
+  // and printed by the CLI.
   std::string displayAddress() const;
   // The JSON text of `outbound` (what the stored "outboundJson" holds).
   std::string outboundJsonString() const;

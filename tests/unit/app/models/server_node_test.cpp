@@ -219,9 +219,10 @@ TEST(ServerNodeMap, OptionalValuesTakeTheirDefaults) {
 TEST(ServerNode, DisplayAddressJoinsHostAndPort) {
   ServerNode node = ServerNode::fromMap(storedNode());
   EXPECT_EQ(node.displayAddress(), "10.0.0.5:443");
+  // Without brackets "fd00::1:8443" could be the address alone.
   node.address = "fd00::1";
   node.port = 8443;
-  EXPECT_EQ(node.displayAddress(), "fd00::1:8443");
+  EXPECT_EQ(node.displayAddress(), "[fd00::1]:8443");
 }
 
 }  // namespace
