@@ -111,7 +111,7 @@ TEST(SettingsScreen, SwitchesAreStoredAndSurviveARestart) {
 
 TEST(SettingsScreen, OpenVpnWithItsCorePresentSwitchesWithoutAsking) {
   UiHarness ui({.signedIn = true});
-  korvanta::vpn_test::touchFile(ui.peer.settings.openVpnCoreFolder / "openvpn");
+  ui.peer.os.fileStore.addFile(ui.peer.settings.openVpnCoreFolder / "openvpn", "core");
   ui.router().go("/settings");
   EXPECT_EQ(ui.text("settingsFamily-subtitle"), "自动（按节点选择）");
 

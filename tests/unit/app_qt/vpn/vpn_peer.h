@@ -78,10 +78,10 @@ class RecordingMessenger final : public korvanta::BinaryMessenger {
 struct VpnPeer {
   VpnPeer() {
     ensureCoreApplication();
-    settings.xrayCoreFolder = temp.path() / "xray-core";
-    settings.openVpnCoreFolder = temp.path() / "openvpn-core";
-    settings.tunDevice = temp.path() / "net-tun";
-    settings.privateFolder = temp.path() / "private";
+    settings.xrayCoreFolder = korvanta::vpn_test::kInMemoryRoot / "xray-core";
+    settings.openVpnCoreFolder = korvanta::vpn_test::kInMemoryRoot / "openvpn-core";
+    settings.tunDevice = korvanta::vpn_test::kInMemoryRoot / "net-tun";
+    settings.privateFolder = korvanta::vpn_test::kInMemoryRoot / "private";
     settings.probeHost = "probe.example";
     settings.xrayTimings = korvanta::vpn_test::fastTimings();
     // The first health check decides: resolving reports "connected" at once; otherwise
@@ -89,8 +89,8 @@ struct VpnPeer {
     settings.xrayTimings.fastProbePeriodMs = korvanta::vpn_test::kNever;
     settings.xrayTimings.healthPeriodMs = korvanta::vpn_test::kNever;
     os.nameResolver.setDefault(true);
-    korvanta::vpn_test::touchFile(settings.xrayCoreFolder / "xray");
-    korvanta::vpn_test::touchFile(settings.tunDevice);
+    os.fileStore.addFile(settings.xrayCoreFolder / "xray", "core");
+    os.fileStore.addFile(settings.tunDevice, "");
     os.netConfig.createLink("korvanta", "tun");
   }
   ~VpnPeer() {
@@ -104,8 +104,7 @@ struct VpnPeer {
     return *host;
   }
 
-  korvanta::vpn_test::TempFolder temp;
-  korvanta::vpn_test::FakeOs os;
+  korvanta::vpn_test::InMemoryOs os;
   korvanta::VpnHostSettings settings;
   std::shared_ptr<QtTaskRunner> appRunner = std::make_shared<QtTaskRunner>();
   std::shared_ptr<QtTaskRunner> hostRunner = std::make_shared<QtTaskRunner>();

@@ -53,24 +53,6 @@ struct InMemoryOs : OsServices {
 // Where the in-memory tests put their folders; nothing is ever written there.
 inline const std::filesystem::path kInMemoryRoot = "/in-memory";
 
-// The in-memory layer on this machine's disk, for the tests of the app and the window,
-// which keep the cores and the private folder in a TempFolder.
-struct FakeOs final : InMemoryOs {
-  FileStore& files() override { return SystemFileStore(); }
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder : public test_support::TempDir {
- public:
-  TempFolder() : TempDir("korvanta-vpn-test-") {}
-};
-
-// A stand-in core on the disk, for FakeOs.
-inline void touchFile(const std::filesystem::path& file) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << "#!/bin/false\n";
-}
-
 using test_support::readFile;
 
 // Every wait a few milliseconds, so a test runs the real code paths quickly.
