@@ -91,7 +91,8 @@ QCoro::Task<> AuthNotifier::verifyOnStartup() {
   const std::string current = token();
   try {
     const UserProfile fresh = co_await api_.me(current);
-    if (!state_) co_return;  // signed out meanwhile
+    // Signed out or into another session meanwhile: the answer is about one that is gone.
+    if (token() != current) co_return;
     publish(state_->copyWith({.username = fresh.username,
                               .email = fresh.email,
                               .loggedInAt = now(),
@@ -112,7 +113,7 @@ QCoro::Task<> AuthNotifier::verifyOnStartup() {
     }
     co_await provisionAfterLogin();
   } catch (const AuthSessionExpired&) {
-    _handleSessionExpired();
+    if (token() == current) _handleSessionExpired();
   } catch (const std::exception& error) {
     // Offline start: the profile built from storage stays.
     trace("verifyOnStartup kept the stored profile: ", error.what());

@@ -251,6 +251,30 @@ TEST(AuthNotifierStartup, ExpiredTokenSignsOutAndKeepsTheStoredProfile) {
   EXPECT_TRUE(harness.storage.loadUser().has_value());
 }
 
+// A slow start-up check finds the stored token expired after the user has already signed
+// up again: the answer is about a session that is gone and must not sign the new one out.
+TEST(AuthNotifierStartup, ExpiryOfAReplacedSessionKeepsTheNewOne) {
+  // Every profile request waits a second; tokens live three.
+  AccountHarness harness({"--delay", "GET /auth/me=1000", "--token-ttl", "3"});
+  ASSERT_TRUE(harness.server->running());
+  const AuthSession stored = await(harness.api->login("demo", harness.server->demoPassword()));
+  await(harness.sessions.save(stored));
+  QTest::qWait(3200);
+
+  AuthNotifier& restarted = harness.restart();
+  ASSERT_EQ(restarted.token(), stored.token);
+  QCoro::Task<> verifying = restarted.verifyOnStartup();
+  await(restarted.registerAccount("newbie", "secret-123", ""));
+  await(std::move(verifying));
+
+  const std::string fresh = restarted.token();
+  ASSERT_FALSE(fresh.empty()) << "the new session is kept";
+  EXPECT_NE(fresh, stored.token);
+  EXPECT_EQ(restarted.state()->username, "newbie");
+  ASSERT_TRUE(harness.sessions.load().has_value());
+  EXPECT_EQ(harness.sessions.load()->token, fresh);
+}
+
 TEST(AuthNotifierMembership, RefreshKeepsTheTokenAndNeedsASession) {
   AccountHarness harness;
   ASSERT_TRUE(harness.server->running());
