@@ -21,6 +21,10 @@ AppSettings AppSettings::copyWith(const Changes& changes) const {
   if (changes.themeMode) copy.themeMode = *changes.themeMode;
   if (changes.startOnBoot) copy.startOnBoot = *changes.startOnBoot;
   if (changes.autoConnect) copy.autoConnect = *changes.autoConnect;
+  if (changes.bypassLan) copy.bypassLan = *changes.bypassLan;
+  if (changes.mtu) copy.mtu = *changes.mtu;
+  if (changes.dns) copy.dns = *changes.dns;
+  if (changes.bypassChina) copy.bypassChina = *changes.bypassChina;
   if (changes.vpnProtocolFamily) copy.vpnProtocolFamily = *changes.vpnProtocolFamily;
   return copy;
 }

@@ -35,6 +35,10 @@ struct AppSettings {
     std::optional<std::string> themeMode;
     std::optional<bool> startOnBoot;
     std::optional<bool> autoConnect;
+    std::optional<bool> bypassLan;
+    std::optional<int> mtu;
+    std::optional<std::string> dns;
+    std::optional<bool> bypassChina;
     std::optional<VpnProtocolFamily> vpnProtocolFamily;
   };
   AppSettings copyWith(const Changes& changes) const;

@@ -96,6 +96,15 @@ TEST(AppSettings, CopyWithChangesOnlyTheGivenFields) {
   EXPECT_EQ(copy, expected);
   EXPECT_EQ(settings.copyWith({}), settings);
   EXPECT_EQ(settings.copyWith({.themeMode = "light", .startOnBoot = true}).themeMode, "light");
+
+  AppSettings connection = settings;
+  connection.bypassLan = true;
+  connection.mtu = 1400;
+  connection.dns = "1.1.1.1";
+  connection.bypassChina = true;
+  EXPECT_EQ(settings.copyWith(
+                {.bypassLan = true, .mtu = 1400, .dns = "1.1.1.1", .bypassChina = true}),
+            connection);
 }
 
 }  // namespace
