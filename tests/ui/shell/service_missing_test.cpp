@@ -27,7 +27,7 @@ TEST(ServiceMissing, TheWindowSaysWhyOnceAndConnectingShowsTheSameText) {
   // The VPN calls are refused here as the program refuses them without a service.
   UserProxyService unavailable(ui.peer.os.proxySettings, ui.dir.path() / "proxy.backup",
                                UserProxyService::Leftover::restore, VpnServiceLink::refuseCalls(kWhy));
-  unavailable.Register(*ui.peer.ends.host);
+  unavailable.Register(ui.hostEnd());
   ASSERT_TRUE(ui.until([&] { return ui.container->selectedServer().value().has_value(); }));
   ui.click("homeConnectTap");
   ASSERT_TRUE(ui.until([&] { return ui.snack().toStdString().find(kWhy) != std::string::npos; }))

@@ -121,7 +121,7 @@ TEST(StatisticsScreen, BarsAndNodeTotalsFollowTheRecords) {
 }
 
 void hostLogLine(UiHarness& ui, const std::string& line) {
-  ui.peer.ends.host->send(
+  ui.hostEnd().send(
       app::VpnManager::kEventChannel,
       korvanta::StandardMethodCodec::encodeSuccessEnvelope(
           korvanta::EncodableValue(korvanta::MakeLogEvent(line))));

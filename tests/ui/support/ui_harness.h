@@ -1,7 +1,7 @@
 #pragma once
 // The window against real parts: the dev operator server as a child process, a temporary
-// local store, the host VPN service on the in-memory OS layer, the provider container and
-// the app's QML root in a window of the size a test asks for. Controls are found by
+// local store, the host VPN service on the in-memory OS layer, the app started through its
+// assembly and the app's QML root in a window of the size a test asks for. Controls are found by
 // objectName and driven with real mouse clicks and key presses.
 #include <gtest/gtest.h>
 
@@ -20,12 +20,14 @@
 #include <optional>
 #include <string>
 
+#include "app/composition/app_assembly.h"
 #include "app/composition/provider_container.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/settings_notifier.h"
 #include "app_context.h"
 #include "tests/ui/support/answering_nodes.h"
 #include "tests/unit/app_qt/account/account_fixture.h"
+#include "tests/unit/app_qt/account/memory_credential_store.h"
 #include "tests/unit/app_qt/vpn/vpn_peer.h"
 
 namespace korvanta::ui_test {
@@ -192,7 +194,8 @@ class WindowDriver {
 };
 
 // The window against real parts: the dev operator, a temporary local store, the host VPN
-// service on the in-memory OS layer and a provider container over them.
+// service on the in-memory OS layer, and the app started over them the way the window's
+// program starts it (its assembly, with the stored session restored and checked).
 class UiHarness : public WindowDriver {
  public:
   explicit UiHarness(UiOptions options = {}) : options_(std::move(options)) {
@@ -201,28 +204,42 @@ class UiHarness : public WindowDriver {
     QStringList arguments = options_.operatorArguments;
     arguments << "--nodes" << QString::fromStdString(nodes.string());
     server.emplace(dir.path() / "operator.json", arguments);
-    peer.start();
-    storage.init(dir.path() / "preferences.json");
-    makeContainer();
+
+    app::AppAssemblyOptions assembly;
+    assembly.service = app::AppAssemblyOptions::Service::custom;
+    assembly.customHost = [this](BinaryMessenger& hostEnd, std::shared_ptr<TaskRunner> runner) {
+      peer.serve(hostEnd, std::move(runner));
+      // The service stops with the assembly, before the channel ends it is served on.
+      return std::shared_ptr<void>(&peer, [](app::test_support::HostPeer* served) {
+        served->stop();
+      });
+    };
+    assembly_.emplace(std::move(assembly));
+    startApp();
     container->settings().setTheme(options_.theme);
     if (options_.signedIn) signIn();
     open(*container, options_.width, options_.height, options_.startupNotice);
   }
 
-  ~UiHarness() { unload(); }
-
-  // Closes the window and the app module, as at the end of a run.
-  void unload() {
-    close();
-    container.reset();
+  ~UiHarness() {
+    unload();
+    assembly_.reset();
     QCoreApplication::processEvents();
   }
 
-  // A new app module over the same local store and operator, as at the next start.
+  // Closes the window and ends the app module (its store flushed), as at the end of a run.
+  void unload() {
+    close();
+    container = nullptr;
+    if (assembly_) assembly_->stopApp();
+    QCoreApplication::processEvents();
+  }
+
+  // A new app module over the same local store, credentials and operator, as at the next
+  // start.
   void restart() {
     unload();
-    storage.flush();
-    makeContainer();
+    startApp();
     open(*container, options_.width, options_.height);
   }
 
@@ -230,31 +247,40 @@ class UiHarness : public WindowDriver {
     await(container->auth().login("demo", server->demoPassword()));
   }
 
+  // Where the VPN service's channels are served: a test can send as the host would.
+  BinaryMessenger& hostEnd() { return assembly_->hostEnd(); }
+
   korvanta::test_support::TempDir dir{"korvanta-ui-"};
   AnsweringNodes answering;  // before the operator and the app that measure its ports
   std::optional<app::test_support::OperatorProcess> server;
-  app::test_support::VpnPeer peer;
+  app::test_support::HostPeer peer;  // outlives the assembly that serves it
   app::LocalStorage storage;
-  std::unique_ptr<app::ProviderContainer> container;
+  // The desktop's credential store, which keeps the session's token across restarts.
+  app::test_support::MemoryCredentialStore credentials;
+  app::ProviderContainer* container = nullptr;  // while the app runs
 
  private:
-  void makeContainer() {
-    app::ProviderSettings settings;
+  void startApp() {
+    app::AppStartupOptions& startup = assembly_->startupOptions();
+    startup.storeFile = dir.path() / "preferences.json";
+    startup.storage = &storage;
+    app::ProviderSettings& settings = startup.providers;
     settings.apiBaseUrl = server->baseUrl();
     settings.apiTimeouts = options_.apiTimeouts;
-    settings.credentialStore = [] {
-      return std::make_unique<app::test_support::MemoryCredentialStore>();
+    settings.credentialStore = [this] {
+      return std::make_unique<app::test_support::CredentialStoreView>(credentials);
     };
     settings.unreadPollInterval = std::chrono::hours(1);
     settings.vpn.probeFirstDelay = std::chrono::hours(1);
     settings.vpn.diagnostics = [](const std::string&, const std::string&,
                                   const std::optional<std::string>&) {};
-    container = std::make_unique<app::ProviderContainer>(*peer.ends.app, std::move(settings),
-                                                          storage);
+    await(assembly_->start());
+    container = &assembly_->container();
     container->bindAppListeners();
   }
 
   UiOptions options_;
+  std::optional<app::AppAssembly> assembly_;
 };
 
 }  // namespace korvanta::ui_test

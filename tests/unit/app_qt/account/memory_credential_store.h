@@ -30,4 +30,23 @@ class MemoryCredentialStore : public CredentialStore {
   }
 };
 
+// Hands the app a view of a store that outlives it, as the OS credential store outlives
+// one run of the app.
+class CredentialStoreView : public CredentialStore {
+ public:
+  explicit CredentialStoreView(CredentialStore& store) : store_(store) {}
+  QCoro::Task<CredentialRead> read(std::string key) override {
+    return store_.read(std::move(key));
+  }
+  QCoro::Task<CredentialStatus> write(std::string key, std::string secret) override {
+    return store_.write(std::move(key), std::move(secret));
+  }
+  QCoro::Task<CredentialStatus> remove(std::string key) override {
+    return store_.remove(std::move(key));
+  }
+
+ private:
+  CredentialStore& store_;
+};
+
 }  // namespace korvanta::app::test_support

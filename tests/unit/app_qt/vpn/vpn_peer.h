@@ -1,7 +1,7 @@
 #pragma once
-// The real host VPN service on the in-memory OS layer, answering the app over an
-// in-process messenger pair whose two ends both run on the test's Qt event loop. Every
-// method the app calls is recorded in order.
+// The real host VPN service on the in-memory OS layer for app and window tests, on a
+// messenger pair of its own or on the host end of the app's assembly. Every method the
+// app calls is recorded in order.
 #include "runner/vpn/vpn_host.h"
 #include "tests/unit/host/vpn/vpn_test_support.h"
 
@@ -38,19 +38,22 @@ inline bool waitFor(const std::function<bool()>& condition,
 // The host's end of the messenger, noting each method call before the host answers it.
 class RecordingMessenger final : public korvanta::BinaryMessenger {
  public:
-  explicit RecordingMessenger(korvanta::BinaryMessenger& inner) : inner_(inner) {}
+  RecordingMessenger() = default;
+  explicit RecordingMessenger(korvanta::BinaryMessenger& inner) : inner_(&inner) {}
+  // The end the host is served on from now on.
+  void attach(korvanta::BinaryMessenger& inner) { inner_ = &inner; }
 
   void send(const std::string& channel, korvanta::MessageBytes message,
             korvanta::BinaryReply onReply) override {
-    inner_.send(channel, std::move(message), std::move(onReply));
+    inner_->send(channel, std::move(message), std::move(onReply));
   }
   void setMessageHandler(const std::string& channel,
                          korvanta::BinaryMessageHandler handler) override {
     if (!handler || channel != korvanta::VpnHost::kMethodChannel) {
-      inner_.setMessageHandler(channel, std::move(handler));
+      inner_->setMessageHandler(channel, std::move(handler));
       return;
     }
-    inner_.setMessageHandler(channel, [this, handler](const korvanta::MessageBytes& message,
+    inner_->setMessageHandler(channel, [this, handler](const korvanta::MessageBytes& message,
                                                       korvanta::BinaryReply reply) {
       const auto call = korvanta::StandardMethodCodec::decodeMethodCall(message);
       if (call) calls.push_back(call.value());
@@ -72,11 +75,13 @@ class RecordingMessenger final : public korvanta::BinaryMessenger {
   std::vector<korvanta::MethodCall> calls;
 
  private:
-  korvanta::BinaryMessenger& inner_;
+  korvanta::BinaryMessenger* inner_ = nullptr;
 };
 
-struct VpnPeer {
-  VpnPeer() {
+// The real host VPN service on the in-memory OS layer, served on a host end of the
+// caller's.
+struct HostPeer {
+  HostPeer() {
     ensureCoreApplication();
     settings.xrayCoreFolder = korvanta::vpn_test::kInMemoryRoot / "xray-core";
     settings.openVpnCoreFolder = korvanta::vpn_test::kInMemoryRoot / "openvpn-core";
@@ -93,25 +98,42 @@ struct VpnPeer {
     os.fileStore.addFile(settings.tunDevice, "");
     os.netConfig.createLink("korvanta", "tun");
   }
-  ~VpnPeer() {
+  ~HostPeer() { stop(); }
+  HostPeer(const HostPeer&) = delete;
+  HostPeer& operator=(const HostPeer&) = delete;
+
+  // Serves the host on `hostEnd` (which must outlive it), noting each method call.
+  korvanta::VpnHost& serve(korvanta::BinaryMessenger& hostEnd,
+                           std::shared_ptr<korvanta::TaskRunner> runner) {
+    recorder.attach(hostEnd);
+    host = std::make_unique<korvanta::VpnHost>(os, std::move(runner), settings);
+    host->RegisterVpnChannels(recorder);
+    return *host;
+  }
+  // Stops the service, which puts back what it changed.
+  void stop() {
     host.reset();
     QCoreApplication::processEvents();
   }
 
-  korvanta::VpnHost& start() {
-    host = std::make_unique<korvanta::VpnHost>(os, hostRunner, settings);
-    host->RegisterVpnChannels(recorder);
-    return *host;
-  }
-
   korvanta::vpn_test::InMemoryOs os;
   korvanta::VpnHostSettings settings;
+  RecordingMessenger recorder;
+  std::unique_ptr<korvanta::VpnHost> host;
+};
+
+// A HostPeer answering the app over an in-process messenger pair of its own, both ends
+// on the test's Qt event loop.
+struct VpnPeer : HostPeer {
+  // The host goes before the channel ends it is served on.
+  ~VpnPeer() { stop(); }
+
+  korvanta::VpnHost& start() { return serve(*ends.host, hostRunner); }
+
   std::shared_ptr<QtTaskRunner> appRunner = std::make_shared<QtTaskRunner>();
   std::shared_ptr<QtTaskRunner> hostRunner = std::make_shared<QtTaskRunner>();
   korvanta::InProcessMessenger::Pair ends =
       korvanta::InProcessMessenger::createPair(appRunner, hostRunner);
-  RecordingMessenger recorder{*ends.host};
-  std::unique_ptr<korvanta::VpnHost> host;
 };
 
 }  // namespace korvanta::app::test_support
