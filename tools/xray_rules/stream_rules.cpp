@@ -144,6 +144,26 @@ void checkReality(FieldReader& reader, const Field& stream, const std::string& n
   }
 }
 
+// XHTTP settings, and the same keys in their `extra` object: the core decodes `extra` as
+// another copy of the settings (keeping path, host and mode from the outer one), so a
+// member of the wrong type there refuses the configuration too. Only the outer mode is
+// used, so only its value is checked.
+void checkXhttpFields(FieldReader& reader, const Field& xhttp, bool outer) {
+  reader.string(xhttp.member("path"));
+  reader.string(xhttp.member("host"));
+  const Field mode = xhttp.member("mode");
+  const auto modeName = reader.string(mode);
+  if (outer && modeName && !modeName->empty() && *modeName != "auto" && *modeName != "packet-up" &&
+      *modeName != "stream-up" && *modeName != "stream-one") {
+    reader.report().violation(mode.path, "unsupported mode " + inQuotes(*modeName));
+  }
+  reader.stringMap(xhttp.member("headers"));
+  reader.boolean(xhttp.member("noGRPCHeader"));
+  reader.boolean(xhttp.member("noSSEHeader"));
+  reader.object(xhttp.member("xmux"));
+  reader.object(xhttp.member("downloadSettings"));
+}
+
 void checkTransportSettings(FieldReader& reader, const Field& stream) {
   const Field ws = stream.member("wsSettings");
   if (reader.object(ws) != nullptr) {
@@ -160,9 +180,9 @@ void checkTransportSettings(FieldReader& reader, const Field& stream) {
   for (const char* key : {"xhttpSettings", "splithttpSettings"}) {
     const Field xhttp = stream.member(key);
     if (reader.object(xhttp) == nullptr) continue;
-    reader.string(xhttp.member("path"));
-    reader.string(xhttp.member("host"));
-    reader.string(xhttp.member("mode"));
+    checkXhttpFields(reader, xhttp, true);
+    const Field extra = xhttp.member("extra");
+    if (reader.object(extra) != nullptr) checkXhttpFields(reader, extra, false);
   }
   const Field grpc = stream.member("grpcSettings");
   if (reader.object(grpc) != nullptr) reader.string(grpc.member("serviceName"));

@@ -138,6 +138,11 @@ std::vector<PatchCase> configCases() {
   const std::string reality = stream + "/realitySettings";
   const std::string hysteria = replace(proxy, kHysteria);
   const std::string trojanTls = replace(proxy, kTrojanTls);
+  const std::string xhttp = replace(stream, R"({"network": "xhttp", "security": "tls",
+      "xhttpSettings": {"path": "/x", "host": "cdn.example.com", "mode": "stream-one",
+                        "extra": {"noGRPCHeader": true, "xPaddingBytes": "100-1000",
+                                  "xmux": {"maxConcurrency": "16-32"}}},
+      "tlsSettings": {"serverName": "tj.example.com", "allowInsecure": false}})");
   return {
       {"BaseConfiguration", patch({}), ""},
       // Types: one wrong JSON type anywhere refuses the whole configuration.
@@ -242,6 +247,24 @@ std::vector<PatchCase> configCases() {
        "outbounds[0].streamSettings.realitySettings: missing"},
       // Transports (on the Trojan outbound, whose TLS runs over any transport).
       {"SplitHttpAccepted", patch({trojanTls, replace(stream + "/network", R"("splithttp")")}), ""},
+      {"XhttpWithSettingsAccepted", patch({trojanTls, xhttp}), ""},
+      {"XhttpOverReality", patch({replace(stream + "/network", R"("xhttp")"),
+                                  add(stream + "/xhttpSettings", R"({"path": "/x"})")}),
+       ""},
+      {"XhttpExtraNotObject",
+       patch({trojanTls, xhttp, replace(stream + "/xhttpSettings/extra", R"("{\"xmux\": {}}")")}),
+       "outbounds[0].streamSettings.xhttpSettings.extra: expected an object, got string"},
+      {"XhttpExtraMemberMistyped",
+       patch({trojanTls, xhttp, replace(stream + "/xhttpSettings/extra/noGRPCHeader", R"("yes")")}),
+       "outbounds[0].streamSettings.xhttpSettings.extra.noGRPCHeader: expected a boolean, got "
+       "string"},
+      {"XhttpUnknownMode", patch({trojanTls, xhttp, replace(stream + "/xhttpSettings/mode",
+                                                            R"("packet")")}),
+       "outbounds[0].streamSettings.xhttpSettings.mode: unsupported mode \"packet\""},
+      {"XhttpModeInsideExtraIsNotUsed",
+       patch({trojanTls, xhttp, add(stream + "/xhttpSettings/extra/mode", R"("packet")")}), ""},
+      {"HttpRemoved", patch({trojanTls, replace(stream + "/network", R"("http")")}),
+       "outbounds[0].streamSettings.network: \"http\" is a removed feature"},
       {"Http2Removed", patch({trojanTls, replace(stream + "/network", R"("h2")")}),
        "outbounds[0].streamSettings.network: \"h2\" is a removed feature"},
       {"QuicRemoved", patch({trojanTls, replace(stream + "/network", R"("quic")")}),

@@ -58,6 +58,16 @@ std::vector<RefusedCase> refusedCases() {
       {"QuicTransport",
        changed([](Json& c) { c["outbounds"][0]["streamSettings"]["network"] = "quic"; }),
        "\"quic\" is a removed feature"},
+      {"HttpTransport", changed([](Json& c) {
+         c["outbounds"][0]["streamSettings"]["network"] = "http";
+         c["outbounds"][0]["streamSettings"]["httpSettings"] = {{"path", "/"}};
+       }),
+       "\"http\" is a removed feature"},
+      {"XhttpExtraAsText", changed([](Json& c) {
+         c["outbounds"][0]["streamSettings"]["network"] = "xhttp";
+         c["outbounds"][0]["streamSettings"]["xhttpSettings"] = {{"extra", "{}"}};
+       }),
+       "xhttpSettings.extra: expected an object, got string"},
       {"Hysteria2ProtocolName",
        changed([](Json& c) { c["outbounds"][0]["protocol"] = "hysteria2"; }),
        "unknown outbound protocol \"hysteria2\""},
