@@ -1,6 +1,7 @@
 // ParsedServer::toUri: the compact share link stored with every node. It carries what the
-// readers need for address, port, credential and remark (VMess and OpenVPN a little more);
-// VLESS and Trojan transport and TLS parameters are not written back.
+// readers need for address, port, credential and remark (VMess and OpenVPN a little more).
+// VLESS and Trojan transport and TLS parameters are not written back, except for XHTTP:
+// read without them such a link would name a plain TCP node.
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +48,58 @@ std::string credentialLink(std::string_view scheme, const std::string& credentia
          percentEncode(server.remark);
 }
 
+bool isXhttp(const Json* stream) {
+  const Json* network = stream ? optionalMember(*stream, "network") : nullptr;
+  return network && *network == "xhttp";
+}
+
+// "&key=value" for a text member of `object` that is present.
+void appendParam(std::string& query, const char* key, const Json& object, const char* member) {
+  if (const Json* value = optionalMember(object, member))
+    query += std::string("&") + key + "=" + percentEncode(text(*value));
+}
+
+// The query of an XHTTP node's link: its transport and security settings, in the
+// parameters the readers take them from.
+std::string xhttpQuery(const Json& stream) {
+  const Json& xhttp = stream.at("xhttpSettings");
+  std::string query = "?type=xhttp";
+  appendParam(query, "path", xhttp, "path");
+  appendParam(query, "host", xhttp, "host");
+  appendParam(query, "mode", xhttp, "mode");
+  if (const Json* extra = optionalMember(xhttp, "extra"))
+    query += "&extra=" + percentEncode(extra->dump());
+
+  const std::string security = optionalText(stream, "security", "none");
+  query += "&security=" + percentEncode(security);
+  if (const Json* tls = optionalMember(stream, "tlsSettings")) {
+    appendParam(query, "sni", *tls, "serverName");
+    appendParam(query, "fp", *tls, "fingerprint");
+    if (const Json* alpn = optionalMember(*tls, "alpn")) {
+      std::string list;
+      for (const Json& name : alpn->get_ref<const Json::array_t&>())
+        list += (list.empty() ? "" : ",") + text(name);
+      query += "&alpn=" + percentEncode(list);
+    }
+  }
+  if (const Json* reality = optionalMember(stream, "realitySettings")) {
+    appendParam(query, "pbk", *reality, "publicKey");
+    appendParam(query, "sid", *reality, "shortId");
+    // Without "spx" the reader would supply "/".
+    query += "&spx=" + percentEncode(optionalText(*reality, "spiderX", ""));
+  }
+  return query;
+}
+
+// The link of a VLESS or Trojan node.
+std::string urlLink(std::string_view scheme, const std::string& credential,
+                    const ParsedServer& server) {
+  const Json* stream = optionalMember(server.outbound, "streamSettings");
+  const std::string query = isXhttp(stream) ? xhttpQuery(*stream) : std::string();
+  return std::string(scheme) + credential + "@" + authority(server) + query + "#" +
+         percentEncode(server.remark);
+}
+
 std::string vmessLink(const ParsedServer& server) {
   const Json& user = firstEntry(server.outbound.at("settings"), "vnext").at("users").at(0);
   const Json* stream = optionalMember(server.outbound, "streamSettings");
@@ -67,6 +120,12 @@ std::string vmessLink(const ParsedServer& server) {
   payload["host"] = "";
   payload["path"] = "";
   payload["tls"] = security && *security == "tls" ? "tls" : "";
+  if (isXhttp(stream)) {
+    const Json& xhttp = stream->at("xhttpSettings");
+    payload["host"] = optionalText(xhttp, "host", "");
+    payload["path"] = optionalText(xhttp, "path", "");
+    if (const Json* mode = optionalMember(xhttp, "mode")) payload["mode"] = text(*mode);
+  }
   return "vmess://" + encodeBase64(payload.dump());
 }
 
@@ -129,14 +188,13 @@ std::string ParsedServer::toUri() const {
   switch (protocol) {
     case VpnProtocol::vless: {
       const Json& user = firstEntry(outbound.at("settings"), "vnext").at("users").at(0);
-      return "vless://" + text(user.at("id")) + "@" + authority(*this) + "#" +
-             percentEncode(remark);
+      return urlLink("vless://", text(user.at("id")), *this);
     }
     case VpnProtocol::vmess:
       return vmessLink(*this);
     case VpnProtocol::trojan: {
       const Json& entry = firstEntry(outbound.at("settings"), "servers");
-      return credentialLink("trojan://", percentEncode(text(entry.at("password"))), *this);
+      return urlLink("trojan://", percentEncode(text(entry.at("password"))), *this);
     }
     case VpnProtocol::shadowsocks: {
       const Json& entry = firstEntry(outbound.at("settings"), "servers");

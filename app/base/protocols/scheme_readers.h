@@ -21,7 +21,12 @@ ParsedServer readShadowsocks(std::string_view link, Json* outbound);
 ParsedServer readHysteria2(std::string_view link, Json* outbound);  // hy2:// or hysteria2://
 ParsedServer readOpenVpn(std::string_view link, Json* outbound);
 
-// The stream settings of VLESS and Trojan links from their query. `defaultServerName`
+// Throws ParseException when the query asks for a transport, or XHTTP settings, that the
+// core would refuse. The readers call it whether or not they build the outbound.
+void requireCarriedTransport(std::string_view network, const link_text::QueryParams& params);
+
+// The stream settings of VLESS and Trojan links from their query, once
+// requireCarriedTransport accepted it. `defaultServerName`
 // stands in when the link names no server (null writes a JSON null).
 Json buildStreamSettings(std::string_view network, std::string_view security,
                          const link_text::QueryParams& params,

@@ -1,3 +1,4 @@
+#include "app/base/protocols/carried_transports.h"
 #include "app/base/protocols/json_build.h"
 #include "app/base/protocols/scheme_readers.h"
 
@@ -21,6 +22,13 @@ Json alpnList(std::string_view text) {
 
 }  // namespace
 
+void requireCarriedTransport(std::string_view network, const link_text::QueryParams& params) {
+  carried_transports::requireCarriedNetwork(network);
+  if (!carried_transports::isXhttp(network)) return;
+  carried_transports::requireXhttpMode(params.valueOr("mode", ""));
+  if (const std::string* extra = params.find("extra")) carried_transports::readXhttpExtra(*extra);
+}
+
 Json buildStreamSettings(std::string_view network, std::string_view security,
                          const link_text::QueryParams& params,
                          const std::string* defaultServerName) {
@@ -36,7 +44,7 @@ Json buildStreamSettings(std::string_view network, std::string_view security,
   if (security == "xtls") security = "tls";
 
   Json stream = json_build::object(5);
-  add(stream, "network", network);
+  add(stream, "network", carried_transports::isXhttp(network) ? "xhttp" : network);
   add(stream, "security", security);
 
   if (network == "ws") {
@@ -52,13 +60,12 @@ Json buildStreamSettings(std::string_view network, std::string_view security,
     Json grpc = json_build::object(1);
     add(grpc, "serviceName", service ? std::string_view(*service) : std::string_view("grpc"));
     add(stream, "grpcSettings", std::move(grpc));
-  } else if (network == "http") {
-    Json hosts = Json::array();
-    if (const std::string* host = params.find("host")) hosts.push_back(*host);
-    Json http = json_build::object(2);
-    add(http, "host", std::move(hosts));
-    add(http, "path", params.valueOr("path", "/"));
-    add(stream, "httpSettings", std::move(http));
+  } else if (carried_transports::isXhttp(network)) {
+    const std::string* extra = params.find("extra");
+    add(stream, "xhttpSettings",
+        carried_transports::xhttpSettings(
+            {params.valueOr("path", "/"), params.find("host"), params.valueOr("mode", ""),
+             extra ? carried_transports::readXhttpExtra(*extra) : Json()}));
   }
 
   if (security != "tls" && security != "reality") return stream;

@@ -37,6 +37,39 @@ ParsedServer makeServer(std::string remark, VpnProtocol protocol, HostPort hostP
                       {}};
 }
 
+// The program name of a plugin parameter ("obfs-local;obfs=http" names obfs-local). A
+// value with a bad escape is named as written: the link is refused either way.
+std::string pluginName(std::string_view value) {
+  std::string name;
+  try {
+    name = link_encoding::percentDecode(value, true);
+  } catch (const std::invalid_argument&) {
+    name = std::string(value);
+  }
+  return name.substr(0, name.find(';'));
+}
+
+// SIP002 plugins (obfs-local, v2ray-plugin, …) run as separate programs in front of the
+// server; the core has none of them, so a node without its plugin could never connect.
+// `afterAt` is the link after its last "@" (the whole link without one); a query follows
+// the authority or the Base64 there. An empty `plugin=` names no plugin.
+void requireNoPlugin(std::string_view afterAt) {
+  const std::size_t question = afterAt.find('?');
+  if (question == std::string_view::npos) return;
+  std::string_view query = afterAt.substr(question + 1);
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view piece = query.substr(0, amp);
+    const std::size_t equals = piece.find('=');
+    const std::string_view value = equals == std::string_view::npos ? "" : piece.substr(equals + 1);
+    if (piece.substr(0, equals) == "plugin" && !value.empty())
+      throw ParseException("不支持的 Shadowsocks 插件 " + pluginName(value) +
+                           "（Xray 内核无法承载）");
+    if (amp == std::string_view::npos) break;
+    query = query.substr(amp + 1);
+  }
+}
+
 // The outbound builders below only assemble what their reader has checked; they do not
 // throw.
 
@@ -133,6 +166,7 @@ ParsedServer readVless(std::string_view link, Json* outbound) {
   auto parts = link_anatomy::splitLink(link.substr(kVlessScheme.size()));
   if (!parts.userPart) throw ParseException("VLESS URI 格式错误");
   HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
+  requireCarriedTransport(parts.params.valueOr("type", "tcp"), parts.params);
   if (outbound) *outbound = vlessOutbound(parts, hostPort);
   return makeServer(std::move(parts.remark), VpnProtocol::vless, std::move(hostPort));
 }
@@ -142,6 +176,7 @@ ParsedServer readTrojan(std::string_view link, Json* outbound) {
   if (!parts.userPart) throw std::out_of_range("trojan link has no '@'");
   std::string password = link_encoding::percentDecode(*parts.userPart, false);
   HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
+  requireCarriedTransport(parts.params.valueOr("type", "tcp"), parts.params);
   if (outbound) *outbound = trojanOutbound(parts, hostPort, std::move(password));
   return makeServer(std::move(parts.remark), VpnProtocol::trojan, std::move(hostPort));
 }
@@ -153,6 +188,7 @@ ParsedServer readShadowsocks(std::string_view link, Json* outbound) {
   std::string wholeLink;  // owns the decoded whole-link form; hostPart may point into it
   std::string_view hostPart;
   const std::size_t at = rest.rfind('@');
+  requireNoPlugin(at == std::string_view::npos ? rest : rest.substr(at + 1));
   if (at != std::string_view::npos) {
     const std::string_view encoded = rest.substr(0, at);
     hostPart = rest.substr(at + 1);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/protocols/carried_transports.h"
 #include "app/base/protocols/json_build.h"
 #include "app/base/protocols/link_encoding.h"
 #include "app/base/protocols/scheme_readers.h"
@@ -63,8 +64,9 @@ struct VmessFields {
   std::string_view cipher;
   std::string_view network;
   bool tls = false;
-  const std::string* wsHost = nullptr;  // the WebSocket Host header, when given
-  std::string_view path;                // ws path or gRPC service name
+  const std::string* host = nullptr;  // the WebSocket or XHTTP host, when given
+  std::string_view path;              // ws or XHTTP path, or gRPC service name
+  std::string_view mode;              // XHTTP
   std::string_view serverName;          // with TLS
 };
 
@@ -86,7 +88,7 @@ Json vmessOutbound(const VmessFields& f) {
   add(stream, "network", f.network);
   if (f.network == "ws") {
     Json headers = json_build::object(1);
-    if (f.wsHost) add(headers, "Host", *f.wsHost);
+    if (f.host) add(headers, "Host", *f.host);
     Json ws = json_build::object(2);
     add(ws, "path", f.path);
     add(ws, "headers", std::move(headers));
@@ -95,6 +97,8 @@ Json vmessOutbound(const VmessFields& f) {
     Json grpc = json_build::object(1);
     add(grpc, "serviceName", f.path);
     add(stream, "grpcSettings", std::move(grpc));
+  } else if (f.network == "xhttp") {
+    add(stream, "xhttpSettings", carried_transports::xhttpSettings({f.path, f.host, f.mode, {}}));
   }
   add(stream, "security", f.tls ? "tls" : "none");
   if (f.tls) {
@@ -130,15 +134,21 @@ ParsedServer readVmess(std::string_view link, Json* outbound) {
   const VmessMember* cipherMember = firstGiven(payload.scy, payload.type);
   f.cipher = stringOr(cipherMember, "scy", "auto");
   f.network = stringOr(&payload.net, "net", "tcp");
+  carried_transports::requireCarriedNetwork(f.network);
+  if (carried_transports::isXhttp(f.network)) f.network = "xhttp";
   // Any JSON value of `tls` stands for its text; only the string "tls" has the text "tls".
   f.tls = payload.tls.kind == Kind::string && payload.tls.text == "tls";
   const std::string_view remark = stringOr(&payload.ps, "ps", "");
   // host, sni and path are copied into the core configuration, so they must be strings
   // where they are used: the core refuses other types there. The checks run in the order
   // the outbound uses them, so a link with several bad members names the same one.
-  if (f.network == "ws") {
-    if (payload.host.given()) f.wsHost = &requireString(&payload.host, "host");
+  if (f.network == "ws" || f.network == "xhttp") {
+    if (payload.host.given()) f.host = &requireString(&payload.host, "host");
     f.path = stringOr(&payload.path, "path", "/");
+  }
+  if (f.network == "xhttp") {
+    f.mode = stringOr(&payload.mode, "mode", "");
+    carried_transports::requireXhttpMode(f.mode);
   } else if (f.network == "grpc") {
     f.path = stringOr(&payload.path, "path", "grpc");
   }

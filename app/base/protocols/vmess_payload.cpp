@@ -65,6 +65,7 @@ class PayloadSax final : public nlohmann::json_sax<Json> {
         break;
       case 'h': if (name == "host") return &p.host; break;
       case 'i': if (name == "id") return &p.id; break;
+      case 'm': if (name == "mode") return &p.mode; break;
       case 'n': if (name == "net") return &p.net; break;
       case 'p':
         if (name == "port") return &p.port;

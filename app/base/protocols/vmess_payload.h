@@ -21,7 +21,7 @@ struct VmessMember {
 };
 
 struct VmessPayload {
-  VmessMember add, address, port, id, uuid, aid, scy, type, net, tls, sni, host, path, ps;
+  VmessMember add, address, port, id, uuid, aid, scy, type, net, tls, sni, host, path, ps, mode;
 };
 
 // Parses `json` strictly (the whole text must be one JSON value). Throws

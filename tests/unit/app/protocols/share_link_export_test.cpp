@@ -41,6 +41,19 @@ TEST(ShareLinkExport, WritesCompactLinks) {
        "hysteria2://pa%2Bss@hy.example:8443?sni=real.example#Hy",
        "hy2://pa%2Bss@hy.example:8443#Hy"},
       {"empty remark keeps the '#'", "vless://id@h:1", "vless://id@h:1#"},
+      // XHTTP links keep their transport and security: without them they name TCP.
+      {"vless xhttp with REALITY",
+       "vless://id@h.example:443?security=reality&type=xhttp&mode=stream-up&host=cdn.example"
+       "&extra=%7B%22noSSEHeader%22%3Atrue%7D&sni=www.example.com&fp=chrome&pbk=KEY&sid=ab"
+       "&spx=%2Fp&path=%2Fx#X",
+       "vless://id@h.example:443?type=xhttp&path=%2Fx&host=cdn.example&mode=stream-up"
+       "&extra=%7B%22noSSEHeader%22%3Atrue%7D&security=reality&sni=www.example.com&fp=chrome"
+       "&pbk=KEY&sid=ab&spx=%2Fp#X"},
+      {"vless xhttp plain, no server name", "vless://id@10.0.0.1:80?type=splithttp#P",
+       "vless://id@10.0.0.1:80?type=xhttp&path=%2F&security=none#P"},
+      {"trojan xhttp with alpn", "trojan://pw@t.example:443?type=xhttp&alpn=h2,http/1.1#T",
+       "trojan://pw@t.example:443?type=xhttp&path=%2F&security=tls&sni=t.example"
+       "&alpn=h2%2Chttp%2F1.1#T"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +72,12 @@ TEST(ShareLinkExport, VmessPayloadHasFixedKeysInOrderWithoutBlanks) {
            "net":"grpc","path":"svc","tls":"tls","sni":"s.example"})",
        R"({"v":"2","ps":"节点 1","add":"v.example","port":443,"id":"u-1","aid":2,"scy":"auto",)"
        R"("net":"grpc","type":"none","host":"","path":"","tls":"tls"})"},
+      {"xhttp keeps host, path and mode",
+       R"({"add":"v.example","port":443,"id":"u-3","net":"xhttp","host":"cdn.example",
+           "path":"/x","mode":"packet-up","tls":"tls"})",
+       R"({"v":"2","ps":"","add":"v.example","port":443,"id":"u-3","aid":0,"scy":"auto",)"
+       R"("net":"xhttp","type":"none","host":"cdn.example","path":"/x","tls":"tls",)"
+       R"("mode":"packet-up"})"},
       {"defaults", R"({"add":"v.example","port":80,"id":"u-2"})",
        R"({"v":"2","ps":"","add":"v.example","port":80,"id":"u-2","aid":0,"scy":"auto",)"
        R"("net":"tcp","type":"none","host":"","path":"","tls":""})"},
@@ -129,6 +148,14 @@ TEST(ShareLinkExport, ReparsingGivesTheSameServer) {
       "openvpn://" + base64(profile) + "#O%20%E9%A6%99",
       "trojan://pw@[2001:db8::1]:8443?sni=x#T6",
       "vless://uuid-1@[::1]:443?type=ws&security=tls#L6",
+      "vless://uuid-1@x.example:443?type=xhttp&path=%2Fa%20b&host=c.example&mode=auto"
+      "&extra=%7B%22xPaddingBytes%22%3A%22100-1000%22%2C%22xmux%22%3A%7B%22cMaxReuseTimes%22"
+      "%3A%2264-128%22%7D%7D&security=reality&sni=www.example.com&fp=chrome&pbk=K&sid=ab&spx="
+      "#X%20%E9%A6%99",
+      "vless://uuid-1@x.example:443?type=xhttp&security=tls&alpn=h3&fp=firefox#XT",
+      "trojan://p%40w@x.example:443?type=xhttp&sni=s.example&extra=%7B%7D#XJ",
+      vmessLink(R"({"ps":"VX","add":"v.example","port":443,"id":"u","net":"xhttp",
+                    "host":"h.example","path":"/v","mode":"stream-one","tls":"tls"})"),
   };
   for (const auto& link : links) {
     SCOPED_TRACE(link);
@@ -139,7 +166,10 @@ TEST(ShareLinkExport, ReparsingGivesTheSameServer) {
     EXPECT_EQ(again.address, first.address);
     EXPECT_EQ(again.port, first.port);
     EXPECT_EQ(again.outbound.at("settings"), first.outbound.at("settings"));
-    if (first.protocol == VpnProtocol::hysteria2) {
+    const auto network = "/streamSettings/network"_json_pointer;
+    const bool xhttp =
+        first.outbound.contains(network) && first.outbound.at(network) == Json("xhttp");
+    if (first.protocol == VpnProtocol::hysteria2 || xhttp) {
       EXPECT_EQ(again.outbound.at("streamSettings"), first.outbound.at("streamSettings"));
     } else if (first.protocol == VpnProtocol::vmess) {
       EXPECT_EQ(again.outbound.at("/streamSettings/security"_json_pointer),
