@@ -25,6 +25,8 @@ int runParse(const std::string& path) {
   }
   std::cout << servers.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
   std::cerr << "parsed " << result.servers.size() << ", skipped " << result.skipped << "\n";
+  for (const auto& skip : result.reasons)
+    std::cerr << "  skipped " << skip.count << ": " << skip.reason << "\n";
   return result.servers.empty() ? kNothingUsable : kOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/base/core/json.h"
 #include "app/base/protocols/link_encoding.h"
+#include "app/base/protocols/protocol_parser.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/xray_rules/xray_config_rules.h"
@@ -58,7 +59,9 @@ TEST_F(CliTest, ParsePrintsServersInLineOrderAndCountsSkippedLines) {
     SCOPED_TRACE(c.name);
     const auto r = cli({"parse", write(std::string(c.name) + ".txt", c.body)});
     ASSERT_EQ(exitCode(r), 0) << r.describe();
-    EXPECT_EQ(r.err, "parsed 6, skipped 3\n");
+    EXPECT_EQ(r.err, "parsed 6, skipped 3\n"
+                     "  skipped 1: VLESS URI 格式错误\n"
+                     "  skipped 1: VMess Base64 解析失败\n");
     const Json servers = Json::parse(r.out);
     ASSERT_EQ(servers.size(), 6u);
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -194,6 +197,15 @@ TEST_F(CliTest, XrayConfigIsWhatTheRealCoreAccepts) {
       {"trojan", "trojan://secret@tr.example.net:443#t"},
       {"shadowsocks", "ss://YWVzLTI1Ni1nY206c3NwYXNz@ss.example.net:8388#s"},
       {"hysteria2", "hy2://hypass@hy.example.net:8443?sni=hy.example.net#h"},
+      {"vless-xhttp-reality",
+       "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@xr.example.net:443?type=xhttp&path=%2Fxh&"
+       "mode=stream-one&extra=%7B%22xPaddingBytes%22%3A%22100-1000%22%2C%22noGRPCHeader%22%3A"
+       "true%2C%22xmux%22%3A%7B%22maxConcurrency%22%3A%2216-32%22%7D%7D&security=reality&"
+       "sni=www.example.com&fp=chrome&pbk=Zl3rN9m1q8xK2vE7yT4uW6pA0sD5fG3hJ8kL1zX4cVb&"
+       "sid=6ba85179e30d4fc2#xr"},
+      {"vless-xhttp-tls", "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@xt.example.net:443?"
+                          "type=xhttp&host=cdn.example.net&security=tls&sni=xt.example.net#xt"},
+      {"trojan-xhttp", "trojan://secret@tx.example.net:443?type=xhttp&mode=packet-up#tx"},
   };
   for (const auto& [name, link] : links) {
     SCOPED_TRACE(name);
@@ -205,6 +217,10 @@ TEST_F(CliTest, XrayConfigIsWhatTheRealCoreAccepts) {
     EXPECT_EQ(korvanta::tools::xrayConfigViolations(config), std::vector<std::string>{});
     EXPECT_EQ(korvanta::tools::xrayConfigWarnings(config), std::vector<std::string>{});
     EXPECT_EQ(config["outbounds"][0]["tag"], "proxy");
+    // The transport settings reach the core as the link gave them.
+    const auto parsed = korvanta::app::ProtocolParser::parseSingle(link);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(config["outbounds"][0]["streamSettings"], parsed->outbound.at("streamSettings"));
   }
 }
 

@@ -42,7 +42,27 @@ std::string remarkList(const std::vector<ParsedServer>& servers) {
   }
   return list + "]";
 }
+
+std::string reasonList(const std::vector<SkipReason>& reasons) {
+  std::string list;
+  for (const SkipReason& r : reasons)
+    list += " [" + std::to_string(r.count) + "x " + r.reason + "]";
+  return list;
+}
 #endif
+
+// Reasons may name what the link gave (a plugin, a mode), so a hostile body could give
+// one per line; past the cap further new reasons are only counted as skipped lines.
+constexpr std::size_t kMostReasons = 16;
+
+void countReason(std::vector<SkipReason>& reasons, const std::string& reason) {
+  const auto same = std::find_if(reasons.begin(), reasons.end(),
+                                 [&](const SkipReason& r) { return r.reason == reason; });
+  if (same != reasons.end())
+    ++same->count;
+  else if (reasons.size() < kMostReasons)
+    reasons.push_back({reason, 1});
+}
 
 using Reader = ParsedServer (*)(std::string_view link, Json* outbound);
 
@@ -141,6 +161,10 @@ SubscriptionParseResult ProtocolParser::parseSubscriptionCounted(std::string_vie
         ++result.skipped;
         KORVANTA_PARSER_TRACE("parseSingle returned null for: " << headOf(line, 40));
       }
+    } catch (const ParseException& e) {
+      ++result.skipped;
+      countReason(result.reasons, e.message());
+      KORVANTA_PARSER_TRACE("skipped (" << e.message() << "): " << headOf(line, 40));
     } catch (const AppException& e) {
       ++result.skipped;
       KORVANTA_PARSER_TRACE("parseSingle threw " << e.className() << ": " << e.what());
@@ -151,6 +175,7 @@ SubscriptionParseResult ProtocolParser::parseSubscriptionCounted(std::string_vie
   });
 
   KORVANTA_PARSER_TRACE("DONE parsed=" << result.servers.size() << " skipped=" << result.skipped
+                                       << reasonList(result.reasons)
                                        << "; remarks=" << remarkList(result.servers));
   return result;
 }

@@ -2,6 +2,7 @@
 // Reads share links (vless, vmess, trojan, ss, hy2/hysteria2, openvpn) and subscription
 // bodies into ParsedServer records. Pure functions: no storage, no network.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,9 +10,18 @@
 
 namespace korvanta::app {
 
+// A reason lines were skipped for, with how many were.
+struct SkipReason {
+  std::string reason;
+  int count = 0;
+};
+
 struct SubscriptionParseResult {
   std::vector<ParsedServer> servers;  // in line order
   int skipped = 0;                    // lines of unknown scheme or that failed to parse
+  // The skipped lines that failed with a ParseException, by its message, first seen
+  // first (at most 16 different ones); other failures are only counted.
+  std::vector<SkipReason> reasons;
 };
 
 class ProtocolParser {

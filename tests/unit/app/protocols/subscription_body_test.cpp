@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/app/protocols/share_link_test_support.h"
@@ -97,6 +98,37 @@ TEST(SubscriptionBody, SkipsAndCountsBadLinesKeepingOrder) {
   ASSERT_EQ(plainList.size(), result.servers.size());
   for (std::size_t i = 0; i < plainList.size(); ++i)
     EXPECT_EQ(plainList[i].outbound, result.servers[i].outbound);
+}
+
+TEST(SubscriptionBody, NamesWhyLinksWereSkippedWithTheirCounts) {
+  const std::string body =
+      "vless://id@a.example:443?type=http&path=%2Fh&security=tls#h\n"
+      "ss://" + base64("aes-256-gcm:pw") + "@b.example:8388?plugin=obfs-local%3Bobfs%3Dtls#o\n"
+      "vless://id@c.example:443?type=xhttp&path=%2Fx&security=tls#kept\n"
+      "socks5://unknown.example:1080\n"  // counted, no reason
+      "vmess://" + base64(R"({"add":"d.example","port":443,"id":"u","net":"http"})") + "\n"
+      "ss://!!!\n"
+      "ss://" + base64("aes-256-gcm:pw") + "@e.example:8388/?plugin=obfs-local#o2\n"
+      "trojan://pw@f.example\n";  // no port: counted, no reason
+  const SubscriptionParseResult result =
+      ProtocolParser::parseSubscriptionCounted(link_encoding::encodeBase64(body));
+  EXPECT_EQ(remarksOf(result), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(result.skipped, 7);
+  std::vector<std::pair<std::string, int>> reasons;
+  for (const SkipReason& r : result.reasons) reasons.emplace_back(r.reason, r.count);
+  EXPECT_EQ(reasons, (std::vector<std::pair<std::string, int>>{
+                         {"不支持的传输方式 http（当前 Xray 内核已移除）", 2},
+                         {"不支持的 Shadowsocks 插件 obfs-local（Xray 内核无法承载）", 2},
+                         {"SS URI 格式错误", 1}}));
+
+  // A body that names a different plugin on every line keeps a bounded list.
+  std::string plugins;
+  for (int i = 0; i < 40; ++i)
+    plugins += "ss://" + base64("m:p") + "@s.example:1?plugin=p" + std::to_string(i) + "\n";
+  const SubscriptionParseResult many = ProtocolParser::parseSubscriptionCounted(plugins);
+  EXPECT_EQ(many.skipped, 40);
+  ASSERT_EQ(many.reasons.size(), 16u);
+  EXPECT_EQ(many.reasons.back().reason, "不支持的 Shadowsocks 插件 p15（Xray 内核无法承载）");
 }
 
 TEST(SubscriptionBody, HostileBodiesAreConfinedToTheirLines) {
