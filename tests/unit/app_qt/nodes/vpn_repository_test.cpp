@@ -116,6 +116,28 @@ TEST_F(VpnRepositoryTest, ContentWithoutServersRemovesTheOldNodes) {
   EXPECT_EQ(repo_.getAllSubscriptions()[0].serverCount, 0);
 }
 
+// Circulating links that ask for a transport or plugin the core lacks give no node; the
+// XHTTP node is stored with its settings and its link.
+TEST_F(VpnRepositoryTest, LinksTheCoreCannotCarryAreNotStored) {
+  const std::string xhttpLink =
+      "vless://id-x@x.example:443?type=xhttp&path=%2Fx&mode=packet-up&extra=%7B%22xmux%22%3A%7B"
+      "%7D%7D&security=tls&sni=x.example#X";
+  server_.serve("/a", "vless://id-h@h.example:443?type=http&security=tls#H\n"
+                      "ss://YWVzLTI1Ni1nY206cHc=@s.example:8388?plugin=v2ray-plugin#S\n" +
+                          xhttpLink + "\n"
+                      "trojan://pw@t.example:443?type=quic#Q\n");
+  await(repo_.addSubscription(subscription("a", server_.url("/a"))));
+  EXPECT_EQ(await(repo_.refreshSubscription(subscription("a", server_.url("/a")))), 1);
+
+  const std::vector<ServerNode> nodes = repo_.getAllServers();
+  ASSERT_EQ(remarksOf(nodes), (std::vector<std::string>{"X"}));
+  EXPECT_EQ(nodes[0].outbound.at("streamSettings").at("xhttpSettings"),
+            Json::parse(R"({"path":"/x","mode":"packet-up","extra":{"xmux":{}}})"));
+  EXPECT_EQ(nodes[0].rawUri,
+            "vless://id-x@x.example:443?type=xhttp&path=%2Fx&mode=packet-up&extra=%7B%22xmux%22"
+            "%3A%7B%7D%7D&security=tls&sni=x.example#X");
+}
+
 TEST_F(VpnRepositoryTest, AFailedFetchChangesNothing) {
   storeTwoSubscriptions(3, 1);
   server_.route("/a", {404, "gone"});
