@@ -2,6 +2,9 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/cli_io.h"
 #include "cli/commands.h"
@@ -9,7 +12,8 @@
 using namespace korvanta::cli;
 
 int main(int argc, char** argv) {
-  CLI::App app{"Korvanta command-line tool: signs in, manages nodes and subscriptions, connects; "
+  CLI::App app{"Korvanta command-line tool: signs in, manages nodes and subscriptions, changes the "
+               "connection settings, connects; "
                "reads share links and builds core configurations.\nState lives under "
                "KORVANTA_HOME when set; KORVANTA_API_BASE_URL names the operator.\nExit codes: 0 "
                "success, 1 the input gave nothing usable or the action failed, 2 bad usage."};
@@ -76,6 +80,27 @@ int main(int argc, char** argv) {
   subRemove->add_option("ID", subscriptionId, "subscription id")->required();
   auto* subList = subscription->add_subcommand("list", "List the subscriptions");
 
+  auto* settings = app.add_subcommand(
+      "settings",
+      "Show or change the connection settings: dns, mtu, bypass-lan, bypass-china (they "
+      "apply at the next connect)");
+  settings->require_subcommand(0, 1);
+  std::optional<std::string> settingKey;
+  std::string settingName;
+  std::vector<std::string> settingValue;
+  auto* settingsGet = settings->add_subcommand(
+      "get", "Print every setting as \"key = value\", or the value of KEY");
+  settingsGet->add_option("KEY", settingKey, "dns, mtu, bypass-lan or bypass-china");
+  auto* settingsSet = settings->add_subcommand(
+      "set", "Check and store one setting; the same rules as the settings screen");
+  settingsSet->add_option("KEY", settingName, "dns, mtu, bypass-lan or bypass-china")->required();
+  settingsSet
+      ->add_option("VALUE", settingValue,
+                   "dns: IPv4/IPv6 addresses, comma- or space-separated; mtu: 1280 to 1440; "
+                   "bypass-*: true/false, on/off, 1/0")
+      ->required()
+      ->expected(1, -1);
+
   auto* disconnect = app.add_subcommand(
       "disconnect", "End the connection the VPN service (korvanta-helper) holds, whoever made it");
 
@@ -122,6 +147,12 @@ int main(int argc, char** argv) {
   if (*subList) return runSubscriptionList();
   if (*connect) return runConnect(connectOptions);
   if (*disconnect) return runDisconnect();
+  if (*settingsSet) {
+    std::string value;
+    for (const std::string& part : settingValue) value += (value.empty() ? "" : " ") + part;
+    return runSettingsSet(settingName, value);
+  }
+  if (*settings) return runSettingsGet(settingKey);
   if (*config) {
     if (!bypassLan.empty()) xray.bypassLan = bypassLan == "true";
     return runXrayConfig(xray);
