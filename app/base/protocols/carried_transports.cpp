@@ -46,8 +46,21 @@ void requireXhttpMode(std::string_view mode) {
 }
 
 Json readXhttpExtra(std::string_view text) {
-  Json extra = Json::parse(text, nullptr, false);
+  // Writing JSON out recurses once per level, so a link could nest its extra deep enough
+  // to overflow the stack wherever the node is stored or exported. The core's own
+  // settings go three levels deep; deeper parts are dropped unread and refuse the link.
+  constexpr int kDeepestLevel = 16;
+  bool tooDeep = false;
+  Json extra = Json::parse(
+      text,
+      [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth <= kDeepestLevel) return true;
+        tooDeep = true;
+        return false;
+      },
+      false);
   if (!extra.is_object()) throw ParseException("XHTTP extra 不是 JSON 对象");
+  if (tooDeep) throw ParseException("XHTTP extra 嵌套过深");
   return extra;
 }
 

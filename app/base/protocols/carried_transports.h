@@ -18,7 +18,8 @@ void requireCarriedNetwork(std::string_view network);
 // Throws ParseException for an XHTTP mode the core does not know; empty means "auto".
 void requireXhttpMode(std::string_view mode);
 
-// The XHTTP `extra` parameter, a JSON object. Throws ParseException for any other text.
+// The XHTTP `extra` parameter, a JSON object at most 16 levels deep. Throws ParseException
+// for any other text.
 Json readXhttpExtra(std::string_view text);
 
 // The core's xhttpSettings: `host`, `mode` and `extra` only when given.

@@ -370,6 +370,13 @@ struct BadCase {
   const char* failure;  // as failureOf reports it
 };
 
+// {"a":{"a":…1…}}: `levels` objects inside one another.
+std::string nestedObject(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"a":)";
+  return text + "1" + std::string(levels, '}');
+}
+
 TEST(ParsedOutbound, BadLinksFailAsBeforeAndAreSkipped) {
   const BadCase cases[] = {
       {"unknown scheme", "socks://a@b:1",
@@ -454,6 +461,10 @@ TEST(ParsedOutbound, BadLinksFailAsBeforeAndAreSkipped) {
        "ParseException: XHTTP extra 不是 JSON 对象"},
       {"xhttp extra is not JSON", "trojan://pw@t.example:443?type=xhttp&extra=%7Bmode",
        "ParseException: XHTTP extra 不是 JSON 对象"},
+      {"xhttp extra nested too deep",
+       "vless://id@v.example:443?type=xhttp&extra=" +
+           link_encoding::percentEncode(nestedObject(17)),
+       "ParseException: XHTTP extra 嵌套过深"},
       {"xhttp unknown mode", "vless://id@v.example:443?type=xhttp&mode=stream",
        "ParseException: XHTTP mode 无效: stream"},
       {"vmess xhttp unknown mode",

@@ -158,6 +158,13 @@ void checkPointers(const PointerCase& c) {
 
 const Json kMissing = Json(Json::value_t::discarded);
 
+// {"a":{"a":…1…}}: `levels` objects inside one another.
+std::string nestedObject(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"a":)";
+  return text + "1" + std::string(levels, '}');
+}
+
 TEST(ShareLinkParser, VlessParametersAndDefaults) {
   const PointerCase cases[] = {
       {"defaults", "vless://id@h.example:abc",
@@ -178,6 +185,9 @@ TEST(ShareLinkParser, VlessParametersAndDefaults) {
        "&extra=%7B%22xmux%22%3A%7B%22maxConcurrency%22%3A%2216-32%22%7D%2C%22a%22%3Anull%7D",
        {{"/streamSettings/xhttpSettings", Json::parse(R"({"path":"/","host":"a.example",
           "mode":"auto","extra":{"xmux":{"maxConcurrency":"16-32"},"a":null}})")}}},
+      {"xhttp extra sixteen levels deep",
+       "vless://id@h:1?type=xhttp&extra=" + link_encoding::percentEncode(nestedObject(16)),
+       {{"/streamSettings/xhttpSettings/extra", Json::parse(nestedObject(16))}}},
       {"xhttp empty mode is left out", "vless://id@h:1?type=xhttp&mode=",
        {{"/streamSettings/xhttpSettings/mode", kMissing}}},
       {"ws defaults", "vless://id@h:1?type=ws",

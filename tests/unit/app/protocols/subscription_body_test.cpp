@@ -136,6 +136,9 @@ TEST(SubscriptionBody, HostileBodiesAreConfinedToTheirLines) {
   const std::string deepHost =
       R"({"add":"v","port":1,"id":"u","net":"ws","host":)" + std::string(20000, '[') +
       std::string(20000, ']') + "}";
+  std::string deepExtra;
+  for (int i = 0; i < 200000; ++i) deepExtra += R"({"a":)";
+  deepExtra += "1" + std::string(200000, '}');
   const struct {
     std::string body;
     std::size_t parsed;
@@ -144,6 +147,7 @@ TEST(SubscriptionBody, HostileBodiesAreConfinedToTheirLines) {
       {"vless://\0@\0:\0"s, 1, 0},
       {"\xFF\nvmess://\xFF\xFE", 0, 2},
       {"vmess://" + base64(deepHost), 0, 1},
+      {"vless://id@v.example:1?type=xhttp&extra=" + link_encoding::percentEncode(deepExtra), 0, 1},
       {"openvpn://" + base64(std::string(5000, '<')), 0, 1},
       {"ss://" + base64("@"), 0, 1},
       {"hy2://@:", 1, 0},
