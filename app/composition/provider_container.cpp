@@ -3,6 +3,7 @@
 #include "app/base/core/app_constants.h"
 #include "app/composition/private_folder_diagnostics.h"
 #include "app/services/connect_orchestrator.h"
+#include "app/services/connection_settings_watch.h"
 #include "app/services/traffic_recorder.h"
 #include "app/services/tray_service.h"
 #include "app/sources/auth_api.h"
@@ -31,6 +32,7 @@ ProviderContainer::~ProviderContainer() {
   // Users first, then what they use (members go in reverse declaration order anyway; the
   // manager is disposed explicitly so no event reaches a half-destroyed container).
   trafficRecorder_.reset();
+  connectionSettingsWatch_.reset();
   orchestrator_.reset();
   if (vpnManager_) vpnManager_->dispose();
 }
@@ -161,6 +163,12 @@ ConnectOrchestrator& ProviderContainer::connectOrchestrator() {
   });
 }
 
+ConnectionSettingsWatch& ProviderContainer::connectionSettingsWatch() {
+  return lazy(connectionSettingsWatch_, [&] {
+    return std::make_unique<ConnectionSettingsWatch>(vpnManager(), settings());
+  });
+}
+
 void ProviderContainer::bindAppListeners() {
   if (listenersBound_) return;
   listenersBound_ = true;
@@ -177,6 +185,7 @@ void ProviderContainer::bindAppListeners() {
   });
   trafficRecorder_ =
       std::make_unique<TrafficRecorder>(vpnManager(), trafficHistory(), serverTraffic());
+  connectionSettingsWatch();
 }
 
 }  // namespace korvanta::app

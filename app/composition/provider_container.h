@@ -18,6 +18,7 @@ namespace korvanta::app {
 class AuthApi;
 class AuthNotifier;
 class ConnectOrchestrator;
+class ConnectionSettingsWatch;
 class CredentialStore;
 class DailyPrizeNotifier;
 class DailyPrizeRollingNotifier;
@@ -75,9 +76,11 @@ class ProviderContainer : public QObject {
   VpnManager& vpnManager();
   TrayService& trayService();
   ConnectOrchestrator& connectOrchestrator();
+  ConnectionSettingsWatch& connectionSettingsWatch();
 
   // The app root's listeners: the tray follows the connection status, the unread poller
-  // follows sign-in and sign-out, and each finished connection's traffic is recorded.
+  // follows sign-in and sign-out, each finished connection's traffic is recorded, and the
+  // settings each connection starts with are noted.
   void bindAppListeners();
 
  private:
@@ -112,6 +115,7 @@ class ProviderContainer : public QObject {
   std::unique_ptr<VpnManager> vpnManager_;
   std::unique_ptr<TrayService> trayService_;
   std::unique_ptr<ConnectOrchestrator> orchestrator_;
+  std::unique_ptr<ConnectionSettingsWatch> connectionSettingsWatch_;
   std::unique_ptr<TrafficRecorder> trafficRecorder_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services/connection_settings_watch.h"
 #include "app/services/traffic_recorder.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/selected_server.h"
@@ -164,6 +165,55 @@ TEST_F(ProviderContainerTest, FinishedConnectionIsRecordedOnceWithItsLastFigures
   EXPECT_EQ(container->trafficHistory().state()[0].bytesIn, 500);
   // What a later run reads back.
   EXPECT_EQ(storage.loadServerTraffic(), container->serverTraffic().state());
+}
+
+// A change counts only against the connection that missed it: from the start of a connect
+// until the tunnel is gone, and only for settings a connect reads.
+TEST_F(ProviderContainerTest, ConnectionSettingsWatchComparesWithWhatTheConnectionStartedWith) {
+  ConnectionSettingsWatch& watch = container->connectionSettingsWatch();
+  EXPECT_EQ(&watch, &container->connectionSettingsWatch());
+  SettingsNotifier& settings = container->settings();
+  const auto change = [&](AppSettings::Changes changes) {
+    settings.update(settings.state().copyWith(changes));
+  };
+  const VpnState connecting = VpnState().copyWith({.status = VpnStatus::connecting});
+  const VpnState connected = VpnState().copyWith(
+      {.status = VpnStatus::connected, .connectedSince = fromEpochMs(1700000000000)});
+  int notices = 0;
+  QObject::connect(&watch, &ConnectionSettingsWatch::changed, [&] { ++notices; });
+
+  change({.mtu = 1300});
+  EXPECT_FALSE(watch.connectionActive());
+  EXPECT_FALSE(watch.settingsChangedSinceConnect()) << "nothing connected to miss it";
+
+  watch.onState(connecting);
+  EXPECT_TRUE(watch.connectionActive());
+  watch.onState(connected);
+  change({.themeMode = "dark", .autoConnect = true});
+  EXPECT_FALSE(watch.settingsChangedSinceConnect()) << "a connect reads neither";
+  notices = 0;
+  change({.dns = "1.1.1.1"});
+  EXPECT_TRUE(watch.settingsChangedSinceConnect());
+  EXPECT_GE(notices, 1);
+  change({.dns = "8.8.8.8,9.9.9.9"});
+  EXPECT_FALSE(watch.settingsChangedSinceConnect()) << "back to what the connection has";
+  change({.bypassChina = true});
+  // A failed probe after the tunnel was up still holds the connection.
+  watch.onState(connected.copyWith({.status = VpnStatus::error, .errorMessage = "probe"}));
+  EXPECT_TRUE(watch.settingsChangedSinceConnect());
+
+  watch.onState(VpnState().copyWith({.status = VpnStatus::disconnecting}));
+  EXPECT_FALSE(watch.settingsChangedSinceConnect());
+  watch.onState(VpnState());
+  EXPECT_FALSE(watch.connectionActive());
+  watch.onState(connecting);
+  EXPECT_FALSE(watch.settingsChangedSinceConnect()) << "the new connection has the change";
+  change({.vpnProtocolFamily = VpnProtocolFamily::openvpn});
+  EXPECT_TRUE(watch.settingsChangedSinceConnect());
+  // A connect that failed before the tunnel came up holds nothing.
+  watch.onState(VpnState().copyWith({.status = VpnStatus::error, .errorMessage = "refused"}));
+  EXPECT_FALSE(watch.connectionActive());
+  EXPECT_FALSE(watch.settingsChangedSinceConnect());
 }
 
 }  // namespace
