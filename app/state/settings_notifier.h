@@ -19,7 +19,8 @@ class SettingsNotifier : public QObject {
 
   const AppSettings& state() const { return state_; }
 
-  // Replaces the whole record (start-on-boot, auto-connect and backend family switches).
+  // Replaces the whole record (the settings screen's switches, backend family and
+  // connection settings).
   void update(const AppSettings& settings);
   void setTheme(const std::string& mode);
   void selectServer(const std::string& id);

@@ -89,6 +89,17 @@ PageScaffold {
                         Label { textFormat: Text.PlainText; objectName: "homeBytesOut"; text: vm.uploadText; color: App.theme.onSurfaceVariant }
                     }
                     Label {
+                        objectName: "homeSettingsNotice"
+                        visible: vm.settingsPending
+                        text: "连接设置已更改，将在下次连接时生效"
+                        textFormat: Text.PlainText
+                        color: App.theme.onSurfaceVariant
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 36
+                    }
+                    Label {
                         objectName: "homeError"
                         visible: text !== ""
                         text: vm.errorText

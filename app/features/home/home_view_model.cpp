@@ -5,6 +5,7 @@
 #include "app/base/core/format_utils.h"
 #include "app/composition/provider_container.h"
 #include "app/services/connect_orchestrator.h"
+#include "app/services/connection_settings_watch.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/selected_server.h"
 #include "app_context.h"
@@ -29,6 +30,8 @@ void HomeViewModel::onAttached() {
   });
   connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { rebuild(); });
   connect(&container().selectedServer(), &SelectedServer::changed, this, [this] { rebuild(); });
+  connect(&container().connectionSettingsWatch(), &ConnectionSettingsWatch::changed, this,
+          &HomeViewModel::changed);
   state_ = vpn.state();
   rebuild();
 }
@@ -67,6 +70,9 @@ QString HomeViewModel::uploadText() const {
 }
 QString HomeViewModel::errorText() const {
   return state_.errorMessage() ? text(*state_.errorMessage()) : QString();
+}
+bool HomeViewModel::settingsPending() const {
+  return container().connectionSettingsWatch().settingsChangedSinceConnect();
 }
 QString HomeViewModel::serverTitle() const {
   return hasSelection_ ? selectedRemark_ : QString("尚未选择节点");

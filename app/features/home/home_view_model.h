@@ -38,6 +38,8 @@ class HomeViewModel : public ViewModel {
   Q_PROPERTY(QString downloadText READ downloadText NOTIFY changed)
   Q_PROPERTY(QString uploadText READ uploadText NOTIFY changed)
   Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+  // A connection setting changed after the current connection started.
+  Q_PROPERTY(bool settingsPending READ settingsPending NOTIFY changed)
   Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
   Q_PROPERTY(bool hasSpeed READ hasSpeed NOTIFY changed)
   Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY changed)
@@ -65,6 +67,7 @@ class HomeViewModel : public ViewModel {
   QString downloadText() const;
   QString uploadText() const;
   QString errorText() const;
+  bool settingsPending() const;
   QString serverTitle() const;
   bool hasSpeed() const { return traffic_.has_value(); }
   QString downloadSpeed() const;

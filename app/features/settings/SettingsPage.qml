@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvanta
 
-// The user settings: switches, the backend family and theme pickers, version, sign-out.
+// The user settings: switches, the backend family and theme pickers, the connection
+// settings, version, sign-out.
 PageScaffold {
     id: page
     objectName: "settingsPage"
@@ -106,6 +107,75 @@ PageScaffold {
                 }
             }
 
+            Column {
+                objectName: "settingsConnectionGroup"
+                width: parent.width
+                spacing: 8
+                Label {
+                    textFormat: Text.PlainText
+                    text: "连接"
+                    color: App.theme.primary
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    leftPadding: 16
+                }
+                AppCard {
+                    width: parent.width
+                    height: connection.implicitHeight + 16
+                    Column {
+                        id: connection
+                        width: parent.width
+                        y: 8
+                        SettingsRow {
+                            objectName: "settingsDns"
+                            iconName: "dns"
+                            text: "DNS 服务器"
+                            subtitle: vm.dns
+                            arrow: true
+                            onClicked: dnsDialog.openWith(vm.dns)
+                        }
+                        SettingsRow {
+                            objectName: "settingsMtu"
+                            iconName: "straighten"
+                            text: "MTU"
+                            subtitle: vm.mtu
+                            arrow: true
+                            onClicked: mtuDialog.openWith(vm.mtu)
+                        }
+                        SettingsRow {
+                            objectName: "settingsBypassLan"
+                            iconName: "lan"
+                            text: "绕过局域网"
+                            subtitle: "局域网地址不经过代理"
+                            switchable: true
+                            isOn: vm.bypassLan
+                            onSwitched: on => vm.setBypassLan(on)
+                        }
+                        SettingsRow {
+                            objectName: "settingsBypassChina"
+                            iconName: "alt_route"
+                            text: "绕过中国大陆"
+                            subtitle: "中国大陆的地址直接连接"
+                            switchable: true
+                            isOn: vm.bypassChina
+                            onSwitched: on => vm.setBypassChina(on)
+                        }
+                    }
+                }
+                Label {
+                    objectName: "settingsConnectionNote"
+                    visible: vm.connectionActive
+                    textFormat: Text.PlainText
+                    text: "更改将在下次连接时生效"
+                    color: App.theme.onSurfaceVariant
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    width: parent.width
+                    leftPadding: 16
+                    rightPadding: 16
+                }
+            }
+
             AppCard {
                 width: parent.width
                 height: about.implicitHeight + 16
@@ -195,6 +265,26 @@ PageScaffold {
                 }
             }
         }
+    }
+
+    SettingsTextDialog {
+        id: dnsDialog
+        objectName: "settingsDnsDialog"
+        title: "DNS 服务器"
+        hint: "填写 IPv4 或 IPv6 地址，多个地址用逗号或空格分隔"
+        placeholder: "8.8.8.8, 9.9.9.9"
+        inputHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        save: text => vm.setDns(text)
+    }
+
+    SettingsTextDialog {
+        id: mtuDialog
+        objectName: "settingsMtuDialog"
+        title: "MTU"
+        hint: "1280 到 1440 之间的整数，默认 1440"
+        placeholder: "1440"
+        inputHints: Qt.ImhDigitsOnly
+        save: text => vm.setMtu(text)
     }
 
     ConfirmDialog {

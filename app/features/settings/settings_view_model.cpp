@@ -5,8 +5,10 @@
 #include <exception>
 
 #include "app/base/core/failure_texts.h"
+#include "app/base/models/connection_settings.h"
 #include "app/base/desktop/autostart.h"
 #include "app/composition/provider_container.h"
+#include "app/services/connection_settings_watch.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/settings_notifier.h"
 #include "app_context.h"
@@ -63,6 +65,8 @@ SettingsViewModel::SettingsViewModel(QObject* parent) : ViewModel(parent) {}
 void SettingsViewModel::onAttached() {
   connect(&container().settings(), &SettingsNotifier::stateChanged, this,
           &SettingsViewModel::settingsChanged);
+  connect(&container().connectionSettingsWatch(), &ConnectionSettingsWatch::changed, this,
+          &SettingsViewModel::connectionChanged);
 }
 
 bool SettingsViewModel::autoConnect() const { return container().settings().state().autoConnect; }
@@ -81,6 +85,21 @@ QString SettingsViewModel::themeMode() const {
 }
 
 QString SettingsViewModel::themeSubtitle() const { return themeModeTitle(themeMode()); }
+
+QString SettingsViewModel::dns() const {
+  return QString::fromStdString(connection_settings::dnsForDisplay(container().settings().state().dns));
+}
+
+QString SettingsViewModel::mtu() const {
+  return QString::number(container().settings().state().mtu);
+}
+
+bool SettingsViewModel::bypassLan() const { return container().settings().state().bypassLan; }
+bool SettingsViewModel::bypassChina() const { return container().settings().state().bypassChina; }
+
+bool SettingsViewModel::connectionActive() const {
+  return container().connectionSettingsWatch().connectionActive();
+}
 
 QVariantList SettingsViewModel::families() const {
   QVariantList rows;
@@ -166,6 +185,34 @@ void SettingsViewModel::chooseTheme(const QString& mode) {
     reportFailure(app(), failure_texts::kSaveSettings);
   }
 }
+
+void SettingsViewModel::store(const AppSettings::Changes& changes) {
+  SettingsNotifier& settings = container().settings();
+  const AppSettings changed = settings.state().copyWith(changes);
+  if (changed == settings.state()) return;
+  try {
+    settings.update(changed);
+  } catch (const std::exception&) {
+    reportFailure(app(), failure_texts::kSaveSettings);
+  }
+}
+
+QString SettingsViewModel::setDns(const QString& text) {
+  connection_settings::Reading<std::string> dns = connection_settings::readDns(text.toStdString());
+  if (!dns.value) return QString::fromStdString(dns.error);
+  store({.dns = std::move(dns.value)});
+  return {};
+}
+
+QString SettingsViewModel::setMtu(const QString& text) {
+  const connection_settings::Reading<int> mtu = connection_settings::readMtu(text.toStdString());
+  if (!mtu.value) return QString::fromStdString(mtu.error);
+  store({.mtu = mtu.value});
+  return {};
+}
+
+void SettingsViewModel::setBypassLan(bool on) { store({.bypassLan = on}); }
+void SettingsViewModel::setBypassChina(bool on) { store({.bypassChina = on}); }
 
 void SettingsViewModel::signOut() { container().auth().logout(); }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The settings screen: the two switches, the backend family and theme pickers, the
-// version and sign-out. Every change goes through the settings holder, so the rest of
-// the app follows at once.
+// connection settings (DNS servers, MTU, the two bypass switches), the version and
+// sign-out. Every change goes through the settings holder, so the rest of the app follows
+// at once; a connection already up keeps what it was built with.
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/base/models/app_settings.h"
 #include "app/base/vpn/vpn_protocol.h"
 #include "view_model.h"
 
@@ -30,6 +32,13 @@ class SettingsViewModel : public ViewModel {
   Q_PROPERTY(QString familySubtitle READ familySubtitle NOTIFY settingsChanged)
   Q_PROPERTY(QString themeMode READ themeMode NOTIFY settingsChanged)
   Q_PROPERTY(QString themeSubtitle READ themeSubtitle NOTIFY settingsChanged)
+  // The DNS list as shown ("8.8.8.8, 9.9.9.9"), also the dialog's starting text.
+  Q_PROPERTY(QString dns READ dns NOTIFY settingsChanged)
+  Q_PROPERTY(QString mtu READ mtu NOTIFY settingsChanged)
+  Q_PROPERTY(bool bypassLan READ bypassLan NOTIFY settingsChanged)
+  Q_PROPERTY(bool bypassChina READ bypassChina NOTIFY settingsChanged)
+  // A connection is up or starting, so changes wait for the next connect.
+  Q_PROPERTY(bool connectionActive READ connectionActive NOTIFY connectionChanged)
   // Picker rows: {id, title, subtitle} and {mode, title}.
   Q_PROPERTY(QVariantList families READ families CONSTANT)
   Q_PROPERTY(QVariantList themes READ themes CONSTANT)
@@ -45,6 +54,11 @@ class SettingsViewModel : public ViewModel {
   QString familySubtitle() const;
   QString themeMode() const;
   QString themeSubtitle() const;
+  QString dns() const;
+  QString mtu() const;
+  bool bypassLan() const;
+  bool bypassChina() const;
+  bool connectionActive() const;
   QVariantList families() const;
   QVariantList themes() const;
   QString missingCoreText() const { return missingOpenVpnCoreText(); }
@@ -59,17 +73,23 @@ class SettingsViewModel : public ViewModel {
   // The user chose to switch to OpenVPN although its core is missing.
   Q_INVOKABLE void forceOpenVpn();
   Q_INVOKABLE void chooseTheme(const QString& mode);
+  // Store the typed value when it reads as one; return why not, empty once stored.
+  Q_INVOKABLE QString setDns(const QString& text);
+  Q_INVOKABLE QString setMtu(const QString& text);
+  Q_INVOKABLE void setBypassLan(bool on);
+  Q_INVOKABLE void setBypassChina(bool on);
   Q_INVOKABLE void signOut();
 
  signals:
   void settingsChanged();
+  void connectionChanged();
   void coreMissing();
 
  private:
   void onAttached() override;
   QCoro::Task<> switchFamily(VpnProtocolFamily family);
   void storeFamily(VpnProtocolFamily family);
-
+  void store(const AppSettings::Changes& changes);
 };
 
 }  // namespace korvanta::app

@@ -3,10 +3,13 @@
 // the build folder, for people to look at; sheets and dialogs likewise, over their screen. Each picture must show a drawn window: not
 // blank, and in the theme's background colour.
 #include "tests/ui/support/ui_harness.h"
+#include "tests/ui/support/scroll_into_view.h"
 
 #include <QColor>
 #include <functional>
 #include <set>
+
+#include "app/state/selected_server.h"
 
 namespace korvanta::ui_test {
 namespace {
@@ -36,6 +39,39 @@ std::function<void(UiHarness&)> pressing(std::vector<QString> names, bool prefix
   };
 }
 
+// Types a DNS list the dialog refuses, so the picture shows the error under the field.
+void refuseDnsEntry(UiHarness& ui) {
+  press(ui, "settingsDns");
+  QQuickItem* field = ui.find("settingsDnsDialog-field");
+  ASSERT_NE(field, nullptr);
+  field->setProperty("text", "1.1.1.1, dns.example.invalid");
+  press(ui, "settingsDnsDialog-confirm");
+}
+
+// Connects through the selected node, then shows `location` scrolled to `item`; with
+// `change`, a connection setting is changed first so the notice that it waits for the
+// next connect shows.
+std::function<void(UiHarness&)> connectedThenShow(const char* location, const char* item,
+                                                  bool change) {
+  return [location, item, change](UiHarness& ui) {
+    using app::VpnStatus;
+    ASSERT_TRUE(ui.until([&] { return ui.container->selectedServer().value().has_value(); }));
+    if (ui.container->vpnManager().state().status() != VpnStatus::connected) {
+      ui.router().go("/");
+      press(ui, "homeConnectTap");
+      ASSERT_TRUE(ui.until(
+          [&] { return ui.container->vpnManager().state().status() == VpnStatus::connected; }));
+    }
+    if (change) {
+      app::SettingsNotifier& settings = ui.container->settings();
+      settings.update(settings.state().copyWith({.mtu = settings.state().mtu - 20}));
+    }
+    ui.router().go(location);
+    ui.settle(400);
+    ASSERT_TRUE(scrollIntoView(ui, item));
+  };
+}
+
 std::vector<Screen> screens() {
   return {
       {"login", "/login", false},
@@ -44,6 +80,8 @@ std::vector<Screen> screens() {
       {"servers", "/servers"},
       {"subscriptions", "/subscriptions"},
       {"settings", "/settings"},
+      {"settings-connection", "/settings", true,
+       [](UiHarness& ui) { ASSERT_TRUE(scrollIntoView(ui, "settingsConnectionGroup")); }},
       {"messages", "/messages"},
       {"referral", "/referral"},
       {"dailyprize", "/dailyprize"},
@@ -57,11 +95,17 @@ std::vector<Screen> screens() {
        pressing({"settingsFamily", "settingsFamily-openvpn"})},
       {"settings-theme-sheet", "/settings", true, pressing({"settingsTheme"})},
       {"settings-sign-out-dialog", "/settings", true, pressing({"settingsSignOut"})},
+      {"settings-dns-dialog", "/settings", true, pressing({"settingsDns"})},
+      {"settings-dns-refused-dialog", "/settings", true, refuseDnsEntry},
+      {"settings-mtu-dialog", "/settings", true, pressing({"settingsMtu"})},
       {"subscriptions-add-dialog", "/subscriptions", true, pressing({"subscriptionsAdd"})},
       {"my-subscription-sheet", "/subscriptions", true, pressing({"subscriptionsMine"})},
       {"message-detail-sheet", "/messages", true, pressing({"messagesTile-"}, true)},
       {"dailyprize-rules-sheet", "/dailyprize", true, pressing({"dailyPrizeRulesLink"})},
       {"referral-rules-sheet", "/referral", true, pressing({"referralRulesLink"})},
+      // Last: they leave the connection up.
+      {"settings-connected", "/settings", true, connectedThenShow("/settings", "settingsConnectionNote", false)},
+      {"home-settings-changed", "/", true, connectedThenShow("/", "homeSettingsNotice", true)},
   };
 }
 

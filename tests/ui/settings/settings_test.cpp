@@ -1,12 +1,17 @@
 // The settings screen against the host on the fake OS layer: switches that are stored
 // (and the desktop autostart entry that follows the start-at-boot switch), the backend
-// family picker with the host's core check, the theme picker and sign-out.
+// family picker with the host's core check, the theme picker, the connection settings
+// and sign-out.
 #include "tests/ui/support/qml_warnings.h"
+#include "tests/ui/support/scroll_into_view.h"
 #include "tests/ui/support/ui_harness.h"
 
 #include <cstdlib>
 
 #include "app/base/desktop/autostart.h"
+#include "app/state/selected_server.h"
+#include "channel/encodable_value.h"
+#include "channel/method_call.h"
 #include "settings_view_model.h"
 
 namespace korvanta::ui_test {
@@ -58,6 +63,30 @@ void pickFamily(UiHarness& ui, const char* family) {
   ui.click(QString("settingsFamily-") + family);
 }
 
+// Opens a connection setting's dialog, types `text` and presses 保存; gives the error the
+// dialog then shows, empty when it closed.
+QString submitSetting(UiHarness& ui, const QString& row, const QString& text) {
+  const QString dialog = row + "Dialog";
+  ui.settle(400);  // a dialog that is still closing would take the click
+  if (!ui.exists(dialog + "-field")) {
+    ui.click(row);
+    if (ui.find(dialog + "-field") == nullptr) return "no dialog";
+    ui.settle(400);  // the dialog fades in
+  }
+  ui.type(dialog + "-field", text);
+  ui.click(dialog + "-confirm");
+  ui.settle(300);
+  if (!ui.exists(dialog + "-field")) return {};
+  return ui.exists(dialog + "-error") ? ui.text(dialog + "-error") : QString("open, no error");
+}
+
+// The options of the last start request the host received.
+const korvanta::EncodableMap& lastStartOptions(UiHarness& ui) {
+  static const korvanta::EncodableMap none;
+  const korvanta::MethodCall* start = ui.peer.recorder.last("startVpn");
+  return start ? start->arguments.asMap().at("options").asMap() : none;
+}
+
 TEST(SettingsTexts, RowSubtitlesAndTheMissingCoreText) {
   EXPECT_EQ(app::familyTitle(VpnProtocolFamily::xray), "自动（按节点选择）");
   EXPECT_EQ(app::familyTitle(VpnProtocolFamily::openvpn), "强制 OpenVPN");
@@ -107,6 +136,139 @@ TEST(SettingsScreen, SwitchesAreStoredAndSurviveARestart) {
   ui.restart();
   EXPECT_FALSE(ui.container->settings().state().startOnBoot);
   EXPECT_TRUE(ui.container->settings().state().autoConnect);
+}
+
+TEST(SettingsScreen, ConnectionSettingsAreCheckedStoredAndSurviveARestart) {
+  QmlWarnings warnings;
+  UiHarness ui({.height = 1000, .signedIn = true});
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_EQ(ui.text("settingsDns-subtitle"), "8.8.8.8, 9.9.9.9");
+  EXPECT_EQ(ui.text("settingsMtu-subtitle"), "1440");
+  EXPECT_TRUE(switchOn(ui, "settingsBypassLan"));
+  EXPECT_FALSE(switchOn(ui, "settingsBypassChina"));
+  EXPECT_FALSE(ui.exists("settingsConnectionNote")) << "nothing is connected";
+
+  // The dialog starts from the current list; a refused list stays in the open dialog.
+  ui.click("settingsDns");
+  ASSERT_NE(ui.find("settingsDnsDialog-field"), nullptr);
+  EXPECT_EQ(ui.text("settingsDnsDialog-field"), "8.8.8.8, 9.9.9.9");
+  const struct {
+    const char* row;
+    const char* typed;
+    const char* error;
+  } refused[] = {
+      {"settingsDns", "1.1.1.1 dns.google", "“dns.google” 不是有效的 IPv4 或 IPv6 地址"},
+      {"settingsDns", "<b>1.1.1.1</b>", "“<b>1.1.1.1</b>” 不是有效的 IPv4 或 IPv6 地址"},
+      {"settingsDns", "", "请至少填写一个 DNS 服务器"},
+      {"settingsMtu", "1500", "MTU 必须在 1280 到 1440 之间"},
+      {"settingsMtu", "abc", "MTU 必须是整数"},
+  };
+  QString open;  // the row whose dialog the cases left open
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.typed);
+    if (!open.isEmpty() && open != c.row) ui.click(open + "Dialog-cancel");
+    open = c.row;
+    EXPECT_EQ(submitSetting(ui, c.row, c.typed), QString::fromUtf8(c.error));
+    // Outside input is shown as it was typed, never as markup.
+    EXPECT_EQ(ui.property(open + "Dialog-error", "textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(ui.container->settings().state().dns, "8.8.8.8,9.9.9.9");
+    EXPECT_EQ(ui.container->settings().state().mtu, 1440);
+  }
+  ui.click(open + "Dialog-cancel");
+  ui.settle(300);
+  EXPECT_FALSE(ui.exists(open + "Dialog-field"));
+
+  EXPECT_EQ(submitSetting(ui, "settingsDns", "1.1.1.1，2606:4700:4700::1111"), "");
+  EXPECT_EQ(ui.text("settingsDns-subtitle"), "1.1.1.1, 2606:4700:4700::1111");
+  EXPECT_EQ(ui.container->settings().state().dns, "1.1.1.1,2606:4700:4700::1111");
+  EXPECT_EQ(submitSetting(ui, "settingsMtu", " 1380 "), "");
+  EXPECT_EQ(ui.text("settingsMtu-subtitle"), "1380");
+
+  // Cancel keeps the stored value whatever was typed.
+  ui.settle(400);
+  ui.click("settingsMtu");
+  ASSERT_NE(ui.find("settingsMtuDialog-field"), nullptr);
+  ui.settle(400);
+  EXPECT_EQ(ui.text("settingsMtuDialog-field"), "1380");
+  ui.type("settingsMtuDialog-field", "1300");
+  ui.click("settingsMtuDialog-cancel");
+  ui.settle(300);
+  EXPECT_EQ(ui.container->settings().state().mtu, 1380);
+
+  ui.click("settingsBypassLan");
+  ui.click("settingsBypassChina-switch");
+  EXPECT_FALSE(switchOn(ui, "settingsBypassLan"));
+  EXPECT_TRUE(switchOn(ui, "settingsBypassChina"));
+  EXPECT_EQ(warnings.containing("Settings"), std::vector<std::string>{});
+
+  restartSignedIn(ui);
+  const app::AppSettings& stored = ui.container->settings().state();
+  EXPECT_EQ(stored.dns, "1.1.1.1,2606:4700:4700::1111");
+  EXPECT_EQ(stored.mtu, 1380);
+  EXPECT_FALSE(stored.bypassLan);
+  EXPECT_TRUE(stored.bypassChina);
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_EQ(ui.text("settingsDns-subtitle"), "1.1.1.1, 2606:4700:4700::1111");
+  EXPECT_EQ(ui.text("settingsMtu-subtitle"), "1380");
+  EXPECT_FALSE(switchOn(ui, "settingsBypassLan"));
+  EXPECT_TRUE(switchOn(ui, "settingsBypassChina"));
+}
+
+TEST(SettingsScreen, ChangesWhileConnectedWaitForTheNextConnect) {
+  UiHarness ui({.height = 1000, .signedIn = true});
+  ASSERT_TRUE(ui.until([&] { return ui.container->selectedServer().value().has_value(); }));
+  ui.click("homeConnectTap");
+  ASSERT_TRUE(ui.until([&] { return ui.peer.recorder.last("startVpn") != nullptr; }));
+  ASSERT_TRUE(ui.until([&] { return ui.container->vpnManager().state().status() ==
+                                    app::VpnStatus::connected; }));
+  EXPECT_EQ(lastStartOptions(ui).at("bypassChina"), korvanta::EncodableValue(false));
+  EXPECT_FALSE(ui.exists("homeSettingsNotice")) << "nothing changed yet";
+
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionNote"), nullptr);
+  EXPECT_EQ(ui.text("settingsConnectionNote"), "更改将在下次连接时生效");
+  // A setting a connect ignores is no reason for the notice.
+  ui.click("settingsAutoConnect");
+  ui.router().go("/");
+  ASSERT_NE(ui.find("homePage"), nullptr);
+  EXPECT_FALSE(ui.exists("homeSettingsNotice"));
+
+  ui.router().go("/settings");
+  ui.click("settingsBypassChina");
+  EXPECT_EQ(submitSetting(ui, "settingsDns", "1.1.1.1"), "");
+  ui.router().go("/");
+  ASSERT_NE(ui.find("homeSettingsNotice"), nullptr);
+  EXPECT_EQ(ui.text("homeSettingsNotice"), "连接设置已更改，将在下次连接时生效");
+
+  // Back to what the connection was built with: nothing waits any more.
+  ui.router().go("/settings");
+  ui.click("settingsBypassChina");
+  EXPECT_EQ(submitSetting(ui, "settingsDns", "8.8.8.8,9.9.9.9"), "");
+  ui.router().go("/");
+  ASSERT_NE(ui.find("homePage"), nullptr);
+  EXPECT_FALSE(ui.exists("homeSettingsNotice"));
+  ui.router().go("/settings");
+  ui.click("settingsBypassChina");
+  ui.router().go("/");
+  ASSERT_NE(ui.find("homeSettingsNotice"), nullptr);
+
+  // The next connection is built with the changed settings, and the notice goes.
+  ui.click("homeConnectTap");
+  ASSERT_TRUE(ui.until([&] { return ui.text("homeConnectLabel") == "未连接"; }));
+  EXPECT_FALSE(ui.exists("homeSettingsNotice"));
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_FALSE(ui.exists("settingsConnectionNote"));
+  ui.router().go("/");
+  ui.peer.recorder.calls.clear();
+  ui.click("homeConnectTap");
+  ASSERT_TRUE(ui.until([&] { return ui.peer.recorder.last("startVpn") != nullptr; }));
+  EXPECT_EQ(lastStartOptions(ui).at("bypassChina"), korvanta::EncodableValue(true));
+  ASSERT_TRUE(ui.until([&] { return ui.container->vpnManager().state().status() ==
+                                    app::VpnStatus::connected; }));
+  EXPECT_FALSE(ui.exists("homeSettingsNotice"));
 }
 
 TEST(SettingsScreen, OpenVpnWithItsCorePresentSwitchesWithoutAsking) {
@@ -180,6 +342,7 @@ TEST(SettingsScreen, SignOutOnlyAfterConfirming) {
   ui.router().go("/settings");
   EXPECT_EQ(ui.text("settingsVersion-subtitle"), "1.2.0");
 
+  ASSERT_TRUE(scrollIntoView(ui, "settingsSignOut"));
   ui.click("settingsSignOut");
   ASSERT_NE(ui.find("settingsSignOutDialog-cancel"), nullptr);
   ui.settle(300);
