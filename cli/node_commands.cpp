@@ -49,6 +49,12 @@ std::string defaultSubscriptionName() {
   return std::string("订阅 ") + text;
 }
 
+// Lines of the content that gave no node are named on stderr, before the count.
+void reportSkippedLines(app::SubscriptionListNotifier& subscriptions) {
+  QObject::connect(&subscriptions, &app::SubscriptionListNotifier::linesSkipped,
+                   [](const QString& note) { std::cerr << note.toStdString() << "\n"; });
+}
+
 }  // namespace
 
 int runNodes() {
@@ -122,6 +128,7 @@ int runSubscriptionAdd(const std::string& url, const std::string& name,
     subscription.name = trimmed(name).empty() ? defaultSubscriptionName() : trimmed(name);
     subscription.url = address;
     if (!trimmed(userAgent).empty()) subscription.userAgent = trimmed(userAgent);
+    reportSkippedLines(container.subscriptionList());
     try {
       co_await container.subscriptionList().add(subscription);
       const int count = co_await container.subscriptionList().refresh(subscription.id);
@@ -140,6 +147,7 @@ int runSubscriptionRefresh(const std::string& id) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     HeadlessApp headless({});
     co_await headless.start();
+    reportSkippedLines(headless.container().subscriptionList());
     try {
       const int count = co_await headless.container().subscriptionList().refresh(id);
       std::cout << "刷新成功：" << count << " 个节点\n";

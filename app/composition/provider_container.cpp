@@ -183,6 +183,11 @@ void ProviderContainer::bindAppListeners() {
     else
       unreadCount().startPolling();
   });
+  // What a subscription's content left out goes to the run log, where users look when a
+  // node they expected is missing.
+  auto toRunLog = [this](const QString& note) { vpnManager().note(note.toStdString()); };
+  connect(&auth(), &AuthNotifier::linesSkipped, this, toRunLog);
+  connect(&subscriptionList(), &SubscriptionListNotifier::linesSkipped, this, toRunLog);
   trafficRecorder_ =
       std::make_unique<TrafficRecorder>(vpnManager(), trafficHistory(), serverTraffic());
   connectionSettingsWatch();

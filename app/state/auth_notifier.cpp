@@ -237,6 +237,8 @@ QCoro::Task<> AuthNotifier::_installAutoSubscription(std::string username, std::
   QCoro::Task<int> replacing = repository.replaceSubscriptions(previous, official);
   const int count = co_await std::move(replacing);
   trace("nodes parsed and stored: ", count);
+  if (!repository.skippedNote().empty())
+    emit linesSkipped(QString::fromStdString(repository.skippedNote()));
   servers_.refresh();
   if (count > 0 && !_hasManualSelection()) co_await _selectFastestNode();
 }

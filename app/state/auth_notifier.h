@@ -62,6 +62,8 @@ class AuthNotifier : public QObject {
   // Provisioning stored `id` as the selected node; the settings holder takes it over so
   // the running session connects through it too.
   void fastestNodeSelected(const QString& id);
+  // The account's subscription had lines that gave no node; `note` says which and why.
+  void linesSkipped(const QString& note);
 
  private:
   std::optional<UserProfile> _bootstrap() const;

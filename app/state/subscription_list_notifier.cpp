@@ -29,6 +29,8 @@ QCoro::Task<int> SubscriptionListNotifier::refresh(std::string id) {
   VpnRepository repository(storage_);
   const int count = co_await repository.refreshSubscription(*found);
   reload();
+  if (!repository.skippedNote().empty())
+    emit linesSkipped(QString::fromStdString(repository.skippedNote()));
   co_return count;
 }
 

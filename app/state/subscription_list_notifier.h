@@ -27,6 +27,8 @@ class SubscriptionListNotifier : public QObject {
 
  signals:
   void stateChanged();
+  // A refresh found lines that gave no node; `note` says which and why.
+  void linesSkipped(const QString& note);
 
  private:
   void reload();

@@ -7,6 +7,7 @@
 
 #include "app/base/core/app_exception.h"
 #include "app/base/protocols/protocol_parser.h"
+#include "app/base/protocols/skipped_lines_note.h"
 #include "app/state/latency_probe.h"
 
 namespace korvanta::app {
@@ -92,11 +93,13 @@ QCoro::Task<int> VpnRepository::refreshSubscription(Subscription subscription) {
 
   std::vector<ServerNode> nodes = storage_.loadServers();
   removeNodesOf(nodes, subscription.id);
-  const std::vector<ParsedServer> parsed = ProtocolParser::parseSubscription(content);
+  const SubscriptionParseResult result = ProtocolParser::parseSubscriptionCounted(content);
+  const std::vector<ParsedServer>& parsed = result.servers;
   nodes.reserve(nodes.size() + parsed.size());
   for (const ParsedServer& server : parsed)
     nodes.push_back(ServerNode::fromParsed(server, subscription.id));
   storage_.saveServers(nodes);
+  skippedNote_ = skippedLinesNote(subscription.name, result);
 
   const int count = static_cast<int>(parsed.size());
   // The task gets its own statement: g++ 12 destroys a temporary argument inside a
@@ -116,7 +119,8 @@ QCoro::Task<int> VpnRepository::replaceSubscriptions(std::vector<std::string> re
   if (taken) throw StorageException(kSubscriptionExists);
   // A failed fetch ends here with nothing changed.
   const std::string content = co_await dataSource_.fetch(fresh);
-  const std::vector<ParsedServer> parsed = ProtocolParser::parseSubscription(content);
+  const SubscriptionParseResult result = ProtocolParser::parseSubscriptionCounted(content);
+  const std::vector<ParsedServer>& parsed = result.servers;
 
   // Read after the wait, so changes made meanwhile are kept.
   std::vector<Subscription> list = storage_.loadSubscriptions();
@@ -142,6 +146,7 @@ QCoro::Task<int> VpnRepository::replaceSubscriptions(std::vector<std::string> re
   list.push_back(fresh.copyWith(std::chrono::system_clock::now(), count));
   storage_.saveServers(nodes);
   storage_.saveSubscriptions(list);
+  skippedNote_ = skippedLinesNote(fresh.name, result);
   co_return count;
 }
 

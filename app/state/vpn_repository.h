@@ -36,6 +36,9 @@ class VpnRepository {
   // everything as it was. StorageException "订阅已存在" when another subscription has
   // fresh's url. Returns the count of fresh's nodes.
   QCoro::Task<int> replaceSubscriptions(std::vector<std::string> replaced, Subscription fresh);
+  // After a refresh or replacement: the run-log line on the lines its content had that
+  // gave no node (skippedLinesNote), empty when every line gave one.
+  const std::string& skippedNote() const { return skippedNote_; }
 
   QCoro::Task<> deleteServer(std::string id);
   // Unknown ids change nothing.
@@ -47,6 +50,7 @@ class VpnRepository {
  private:
   LocalStorage& storage_;
   SubscriptionDataSource dataSource_;
+  std::string skippedNote_;
 };
 
 }  // namespace korvanta::app

@@ -91,6 +91,8 @@ class VpnManager : public QObject {
 
   const VpnState& state() const { return state_; }
   const RunLog& runLog() const { return runLog_; }
+  // A line of the app's own for the run log (what it left out of a subscription, say).
+  void note(const std::string& line) { log(line); }
   bool systemProxyOn() const { return systemProxyOn_; }
   InterfaceProbe& outboundInterface() { return outboundInterface_; }
 

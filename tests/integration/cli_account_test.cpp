@@ -100,6 +100,15 @@ TEST_F(CliAccountTest, RejectedLoginAndBadUsageGiveTheirExitCodes) {
   EXPECT_EQ(exitCode(cli("subscription")), 2);                     // no action
 }
 
+// A link the core cannot carry gives no node, and the user is told why.
+TEST_F(CliAccountTest, SkippedSubscriptionLinesAreNamed) {
+  const auto add = cli("subscription add 'trojan://x@127.0.0.1:9?type=quic#q' --name 机场");
+  ASSERT_EQ(exitCode(add), 0) << add.describe();
+  EXPECT_EQ(add.out, "添加成功，解析到 0 个节点\n");
+  EXPECT_NE(add.err.find("订阅「机场」跳过 1 行：不支持的传输方式 quic"), std::string::npos)
+      << add.err;
+}
+
 TEST_F(CliAccountTest, SubscriptionsCanBeAddedRefreshedAndRemoved) {
   const auto add = cli("subscription add 'trojan://x@127.0.0.1:9?security=none#inline' --name mine");
   ASSERT_EQ(exitCode(add), 0) << add.describe();

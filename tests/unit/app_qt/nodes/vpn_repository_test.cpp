@@ -128,6 +128,7 @@ TEST_F(VpnRepositoryTest, LinksTheCoreCannotCarryAreNotStored) {
                       "trojan://pw@t.example:443?type=quic#Q\n");
   await(repo_.addSubscription(subscription("a", server_.url("/a"))));
   EXPECT_EQ(await(repo_.refreshSubscription(subscription("a", server_.url("/a")))), 1);
+  EXPECT_NE(repo_.skippedNote().find("跳过 3 行"), std::string::npos) << repo_.skippedNote();
 
   const std::vector<ServerNode> nodes = repo_.getAllServers();
   ASSERT_EQ(remarksOf(nodes), (std::vector<std::string>{"X"}));

@@ -144,6 +144,28 @@ TEST_F(ProviderContainerTest, SubscriptionChangesReloadTheNodesAndTheSelection) 
   EXPECT_EQ(container->selectedServer().value()->remark, "Two");
 }
 
+// Nodes a user expected and does not find are explained in the run log; a refresh that
+// left nothing out adds no line.
+TEST_F(ProviderContainerTest, SkippedSubscriptionLinesAreNotedInTheRunLog) {
+  container->bindAppListeners();
+  SubscriptionListNotifier& subscriptions = container->subscriptionList();
+  await(subscriptions.add(Subscription{
+      .id = "s1",
+      .name = "机场",
+      .url = "trojan://pw@203.0.113.1:443#One\ntrojan://pw@203.0.113.2:443?type=quic#Two"}));
+  await(subscriptions.add(
+      Subscription{.id = "s2", .name = "好", .url = "trojan://pw@203.0.113.3:443#Three"}));
+  const std::size_t before = container->vpnManager().runLog().size();
+
+  await(subscriptions.refresh("s1"));
+  await(subscriptions.refresh("s2"));
+
+  const std::vector<std::string> lines = container->vpnManager().runLog().lines();
+  ASSERT_EQ(lines.size(), before + 1);
+  EXPECT_EQ(lines.back(),
+            "订阅「机场」跳过 1 行：不支持的传输方式 quic（当前 Xray 内核已移除）（1 行）");
+}
+
 TEST_F(ProviderContainerTest, FinishedConnectionIsRecordedOnceWithItsLastFigures) {
   TrafficRecorder recorder(container->vpnManager(), container->trafficHistory(),
                            container->serverTraffic());
