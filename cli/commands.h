@@ -54,6 +54,8 @@ struct ConnectOptions {
   std::string probeHost;
   std::string probeUrl;
   std::string resolvConf = "/etc/resolv.conf";
+  // Also the traffic figures every few seconds (the app's traces follow the same flag).
+  bool verbose = false;
 };
 int runConnect(const ConnectOptions& options);
 // Ends the connection the privileged helper holds, whichever client made it.

@@ -16,10 +16,12 @@
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
 #include "app/state/settings_notifier.h"
+#include "app/vpn/diag_log.h"
 #include "app/vpn/vpn_manager.h"
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/headless_app.h"
+#include "runner/platform/private_folder.h"
 
 namespace korvanta::cli {
 namespace {
@@ -115,6 +117,11 @@ int runConnect(const ConnectOptions& options) {
       interrupted = true;
       if (manager.state().status() == app::VpnStatus::connecting) manager.disconnect();
     });
+    // Where to look, instead of the report itself.
+    QObject::connect(&manager, &app::VpnManager::diagnosticsStarted, [] {
+      std::cout << "诊断信息: " << (DefaultPrivateFolder() / app::DiagLog::kFileName).string()
+                << std::endl;
+    });
     if (node) std::cout << "连接到 " << node->remark << " (" << node->id << ")" << std::endl;
     const app::ConnectOutcome outcome = co_await orchestrator.connectSelected();
     if (outcome.notice) {
@@ -123,13 +130,15 @@ int runConnect(const ConnectOptions& options) {
       co_return kNothingUsable;
     }
 
-    QObject::connect(&manager, &app::VpnManager::trafficSampled,
-                     [](const app::VpnTraffic& t) {
-                       std::cout << "流量: ↓ " << app::FormatUtils::formatBytes(t.bytesIn) << " ("
-                                 << app::FormatUtils::formatSpeed(t.bytesInPerSec) << ")  ↑ "
-                                 << app::FormatUtils::formatBytes(t.bytesOut) << " ("
-                                 << app::FormatUtils::formatSpeed(t.bytesOutPerSec) << ")" << std::endl;
-                     });
+    if (options.verbose)
+      QObject::connect(&manager, &app::VpnManager::trafficSampled,
+                       [](const app::VpnTraffic& t) {
+                         std::cout << "流量: ↓ " << app::FormatUtils::formatBytes(t.bytesIn)
+                                   << " (" << app::FormatUtils::formatSpeed(t.bytesInPerSec)
+                                   << ")  ↑ " << app::FormatUtils::formatBytes(t.bytesOut) << " ("
+                                   << app::FormatUtils::formatSpeed(t.bytesOutPerSec) << ")"
+                                   << std::endl;
+                       });
     // Up until a signal, or until the connection ends by itself.
     QEventLoop wait;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &wait, [&wait] { wait.quit(); });

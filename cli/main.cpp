@@ -1,6 +1,7 @@
 // korvanta-cli: headless commands over the app module.
 #include <CLI/CLI.hpp>
 
+#include <QLoggingCategory>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@ int main(int argc, char** argv) {
                "KORVANTA_HOME when set; KORVANTA_API_BASE_URL names the operator.\nExit codes: 0 "
                "success, 1 the input gave nothing usable or the action failed, 2 bad usage."};
   app.require_subcommand(1);
+  // Allowed after the command too: `korvanta-cli connect --verbose`.
+  app.fallthrough();
+  bool verbose = false;
+  app.add_flag("-v,--verbose", verbose,
+               "also print the app's traces: each step, the masked core configuration, the "
+               "diagnostics as they run, the traffic figures");
   std::string file;
 
   auto* parse = app.add_subcommand(
@@ -127,6 +134,12 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kBadUsage;
   }
+
+  // The app traces every step (and the diagnostics their whole report) at debug and info
+  // level; a terminal or a script gets the commands' own lines and the warnings.
+  // QT_LOGGING_RULES still wins.
+  if (!verbose) QLoggingCategory::setFilterRules("*.debug=false\n*.info=false");
+  connectOptions.verbose = verbose;
 
   // connect cleans up itself, with its own resolver file.
   if (!*connect) cleanUpAfterCrashedRun();

@@ -454,7 +454,9 @@ QCoro::Task<void> VpnManager::disconnect() {
 void VpnManager::startDiagnostics(const std::string& outcome,
                                   const std::optional<std::string>& family) {
   const std::string node = state_.serverName().value_or("");
-  if (settings_.diagnostics) settings_.diagnostics(node, outcome, family);
+  if (!settings_.diagnostics) return;
+  settings_.diagnostics(node, outcome, family);
+  emit diagnosticsStarted();
 }
 
 // ---- traffic -------------------------------------------------------------------------------

@@ -132,6 +132,8 @@ class VpnManager : public QObject {
   void logAppended(const QString& line);
   // Something the user should be told, once (e.g. that the desktop proxy cannot be set).
   void notice(const QString& text);
+  // The diagnostics of an attempt's outcome have started; they write their report alone.
+  void diagnosticsStarted();
   // A put-back of the proxy after an end the host reported has finished.
   void proxyRestoreDone();
 

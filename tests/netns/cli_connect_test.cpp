@@ -58,15 +58,17 @@ TEST_F(CliConnectNetns, ConnectsUntilInterruptedAndLeavesNothingBehind) {
     return sandbox.ns().run("ip addr show | sed \"s/ tentative//\"; ip route show; ip -6 route show").output;
   };
   const std::string before = network();
-  ChildProcess connect({kCli, "connect", "--core-dir", sandbox.hostSettings().xrayCoreFolder.string(),
-                        "--resolv-conf", sandbox.resolvConf().string(), "--probe-host",
-                        HostSandbox::kProbeHost},
+  // With the traces: the figures and the masked configuration too.
+  ChildProcess connect({kCli, "connect", "--verbose", "--core-dir",
+                        sandbox.hostSettings().xrayCoreFolder.string(), "--resolv-conf",
+                        sandbox.resolvConf().string(), "--probe-host", HostSandbox::kProbeHost},
                        dir / "connect.log", env);
   const bool verified = eventually([&] {
     const std::string out = connect.output();
     return out.find("隧道已验证") != std::string::npos && out.find("流量:") != std::string::npos;
   });
   ASSERT_TRUE(verified) << connect.output();
+  EXPECT_NE(connect.output().find("xray config: "), std::string::npos) << connect.output();
   EXPECT_NE(readFile(sandbox.resolvConf()), HostSandbox::kOriginalResolvConf);
   EXPECT_NE(readFile(dir / "kioslaverc"), kUserKioslaverc);
   EXPECT_TRUE(std::filesystem::exists(dir / "home" / "run" / "xray_config.json"));
@@ -122,6 +124,11 @@ TEST_F(CliConnectNetns, AKilledConnectIsCleanedUpByTheNextCommand) {
                        dir / "connect.log", env);
   ASSERT_TRUE(eventually([&] { return connect.output().find("隧道已验证") != std::string::npos; }))
       << connect.output();
+  // Without --verbose: the state lines and where the diagnostics go, not the traces.
+  EXPECT_TRUE(eventually([&] { return connect.output().find("诊断信息: ") != std::string::npos; }))
+      << connect.output();
+  for (const char* trace : {"xray config: ", "[VPN-NATIVE]", "流量:"})
+    EXPECT_EQ(connect.output().find(trace), std::string::npos) << trace << "\n" << connect.output();
   ASSERT_TRUE(eventually([&] { return readFile(desktop / "kioslaverc") != kUserKioslaverc; }));
   connect.sendSignal(SIGKILL);
   ASSERT_TRUE(connect.waitForExit(std::chrono::seconds(10)).has_value());

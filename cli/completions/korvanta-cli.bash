@@ -1,0 +1,49 @@
+# bash completion for korvanta-cli
+_korvanta_cli() {
+  local cur prev words cword
+  _init_completion || return
+
+  local commands="parse uri xray-config ovpn-digest ovpn-filter regions login logout status
+    nodes ping subscription settings disconnect connect"
+  local command="" sub="" i
+  for ((i = 1; i < cword; i++)); do
+    case "${words[i]}" in
+      -*) ;;
+      *) if [[ -z $command ]]; then command=${words[i]}; elif [[ -z $sub ]]; then sub=${words[i]}; fi ;;
+    esac
+  done
+
+  case "$prev" in
+    --core-dir) _filedir -d; return ;;
+    --resolv-conf) _filedir; return ;;
+    --bypass-lan) COMPREPLY=($(compgen -W "true false" -- "$cur")); return ;;
+    --node|--link|--dns|--mtu|--interface|--name|--user-agent|--probe-host|--probe-url) return ;;
+  esac
+
+  local options=""
+  case "$command" in
+    "") COMPREPLY=($(compgen -W "$commands -v --verbose -h --help" -- "$cur")); return ;;
+    parse|uri|ovpn-digest|ovpn-filter|regions)
+      [[ $cur == -* ]] || { _filedir; return; } ;;
+    xray-config) options="--link --dns --mtu --bypass-lan --interface" ;;
+    login) options="--password-stdin" ;;
+    ping) options="--all --node" ;;
+    subscription)
+      if [[ -z $sub ]]; then
+        COMPREPLY=($(compgen -W "add refresh remove list" -- "$cur")); return
+      fi
+      case "$sub" in
+        add) options="--name --user-agent" ;;
+      esac ;;
+    settings)
+      if [[ -z $sub ]]; then
+        COMPREPLY=($(compgen -W "get set" -- "$cur")); return
+      fi
+      if [[ $prev == get || $prev == set ]]; then
+        COMPREPLY=($(compgen -W "dns mtu bypass-lan bypass-china" -- "$cur")); return
+      fi ;;
+    connect) options="--node --core-dir --probe-host --probe-url --resolv-conf" ;;
+  esac
+  COMPREPLY=($(compgen -W "$options -v --verbose -h --help" -- "$cur"))
+}
+complete -F _korvanta_cli korvanta-cli
