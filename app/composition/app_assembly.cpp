@@ -1,13 +1,26 @@
 #include "app/composition/app_assembly.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "app/base/storage/local_storage.h"
 #include "app/composition/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
 #include "runner/platform/os_services.h"
+#include "runner/vpn/core_files.h"
+#include "runner/vpn/local_vpn_host.h"
 
 namespace korvanta::app {
+namespace {
+
+// The core in the cores' folder when this user may run it; empty otherwise.
+std::filesystem::path userLatencyCore(const std::filesystem::path& preferredFolder) {
+  const std::filesystem::path core = korvanta::CoreFolderForUser(preferredFolder) / korvanta::kXrayCoreFileName;
+  return ::access(core.c_str(), X_OK) == 0 ? core : std::filesystem::path();
+}
+
+}  // namespace
 
 AppAssembly::AppAssembly(AppAssemblyOptions options)
     : options_(std::move(options)),
@@ -52,6 +65,10 @@ QCoro::Task<void> AppAssembly::start() {
     startup.providers.vpn.probe.resolver = platformHostResolver(std::shared_ptr<korvanta::NameResolver>(
         korvanta::createSystemNameResolver(options_.link.host.resolvConf)));
   }
+  // Real latency runs the same core the service would connect with, as this user; the
+  // test harnesses' hosts name theirs.
+  if (options_.service != AppAssemblyOptions::Service::custom && startup.providers.latencyCore.empty())
+    startup.providers.latencyCore = userLatencyCore(options_.link.host.coreDir);
   auto starting = startApp(appChannels(), std::move(startup));
   container_ = co_await std::move(starting);
 }

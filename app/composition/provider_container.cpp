@@ -16,6 +16,7 @@
 #include "app/state/referral_rewards_notifier.h"
 #include "app/state/referral_summary_notifier.h"
 #include "app/state/selected_server.h"
+#include "app/state/real_latency_probe.h"
 #include "app/state/server_list_notifier.h"
 #include "app/state/settings_notifier.h"
 #include "app/state/subscription_list_notifier.h"
@@ -72,7 +73,16 @@ SettingsNotifier& ProviderContainer::settings() {
 }
 
 ServerListNotifier& ProviderContainer::serverList() {
-  return lazy(serverList_, [&] { return std::make_unique<ServerListNotifier>(storage_); });
+  return lazy(serverList_, [&] {
+    auto list = std::make_unique<ServerListNotifier>(storage_);
+    if (!settings_.latencyCore.empty()) {
+      list->setRealLatencyMeasure(
+          [core = settings_.latencyCore](std::vector<ServerNode> nodes, std::string testUrl) {
+            return measureNodesThroughCore(core, std::move(nodes), std::move(testUrl));
+          });
+    }
+    return list;
+  });
 }
 
 SelectedServer& ProviderContainer::selectedServer() {

@@ -3,6 +3,7 @@
 // created on first use, wired to what it depends on, and lives as long as the container.
 // Screens (through QML later), the command-line tool and the tray all read from here.
 #include <QObject>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ struct ProviderSettings {
   std::function<std::unique_ptr<CredentialStore>()> credentialStore;
   std::string credentialService = "Korvanta";
   std::chrono::milliseconds unreadPollInterval{60'000};
+  // The Xray core program that real latency measurements run as this user; empty: none,
+  // and nodes are measured by TCP only.
+  std::filesystem::path latencyCore;
 };
 
 class ProviderContainer : public QObject {

@@ -22,13 +22,18 @@ std::filesystem::path environmentPath(const char* name) {
 
 std::filesystem::path PrivateFolderForUser() { return DefaultPrivateFolder(); }
 
+std::filesystem::path CoreFolderForUser(const std::filesystem::path& preferred) {
+  if (!preferred.empty()) return preferred;
+  if (std::filesystem::path fromEnvironment = environmentPath("KORVANTA_CORE_DIR"); !fromEnvironment.empty())
+    return fromEnvironment;
+  return ExeDirectory();
+}
+
 LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHostOptions options)
     : settings_(DefaultVpnHostSettings()) {
   settings_.privateFolder =
       options.privateFolder.empty() ? PrivateFolderForUser() : options.privateFolder;
-  std::filesystem::path coreDir = options.coreDir;
-  if (coreDir.empty()) coreDir = environmentPath("KORVANTA_CORE_DIR");
-  if (coreDir.empty()) coreDir = ExeDirectory();
+  const std::filesystem::path coreDir = CoreFolderForUser(options.coreDir);
   settings_.xrayCoreFolder = coreDir;
   settings_.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
   settings_.probeHost = options.probeHost;

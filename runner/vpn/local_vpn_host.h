@@ -29,6 +29,10 @@ struct LocalVpnHostOptions {
 // $KORVANTA_HOME/run when KORVANTA_HOME is set, else DefaultPrivateFolder().
 std::filesystem::path PrivateFolderForUser();
 
+// The cores' folder: `preferred` when given, else KORVANTA_CORE_DIR, else the
+// executable's folder.
+std::filesystem::path CoreFolderForUser(const std::filesystem::path& preferred = {});
+
 class LocalVpnHost {
  public:
   // Creates the private folder and cleans up after a run there that ended without doing

@@ -26,6 +26,8 @@ AppSettings AppSettings::copyWith(const Changes& changes) const {
   if (changes.dns) copy.dns = *changes.dns;
   if (changes.bypassChina) copy.bypassChina = *changes.bypassChina;
   if (changes.vpnProtocolFamily) copy.vpnProtocolFamily = *changes.vpnProtocolFamily;
+  if (changes.latencyMode) copy.latencyMode = *changes.latencyMode;
+  if (changes.latencyTestUrl) copy.latencyTestUrl = *changes.latencyTestUrl;
   return copy;
 }
 
@@ -41,7 +43,9 @@ Json AppSettings::toMap() const {
               {"bypassChina", bypassChina},
               {"logEnabled", logEnabled},
               {"logRetentionDays", logRetentionDays},
-              {"vpnProtocolFamily", std::string(id(vpnProtocolFamily))}};
+              {"vpnProtocolFamily", std::string(id(vpnProtocolFamily))},
+              {"latencyMode", latencyMode},
+              {"latencyTestUrl", latencyTestUrl}};
 }
 
 AppSettings AppSettings::fromMap(const Json& map) {
@@ -68,6 +72,9 @@ AppSettings AppSettings::fromMap(const Json& map) {
   } else {
     settings.vpnProtocolFamily = AppConstants::kDefaultVpnProtocolFamily;
   }
+  settings.latencyMode = fields.optionalString("latencyMode").value_or(defaults.latencyMode);
+  settings.latencyTestUrl =
+      fields.optionalString("latencyTestUrl").value_or(defaults.latencyTestUrl);
   return settings;
 }
 

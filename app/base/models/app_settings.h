@@ -25,6 +25,11 @@ struct AppSettings {
   bool logEnabled = false;
   int logRetentionDays = 7;
   VpnProtocolFamily vpnProtocolFamily = AppConstants::kDefaultVpnProtocolFamily;
+  // How nodes are measured: "real" (a request through the node; TCP where no core is
+  // installed) or "tcp" (a request to the node's own port).
+  std::string latencyMode = "real";
+  // The page a real measurement fetches through each node; it should answer at once.
+  std::string latencyTestUrl = "http://www.gstatic.com/generate_204";
 
   // The record used when nothing usable is stored (same as a default-constructed one).
   static AppSettings defaults() { return AppSettings{}; }
@@ -40,10 +45,12 @@ struct AppSettings {
     std::optional<std::string> dns;
     std::optional<bool> bypassChina;
     std::optional<VpnProtocolFamily> vpnProtocolFamily;
+    std::optional<std::string> latencyMode;
+    std::optional<std::string> latencyTestUrl;
   };
   AppSettings copyWith(const Changes& changes) const;
 
-  // All twelve keys in field order; absent strings as null, the family as its id.
+  // All fourteen keys in field order; absent strings as null, the family as its id.
   Json toMap() const;
   // Absent (or null) keys take their defaults; a present value of the wrong type throws
   // (std::invalid_argument, std::out_of_range). mtu is clamped into kMinMtu..kMaxMtu.

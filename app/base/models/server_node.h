@@ -13,6 +13,10 @@ namespace korvanta::app {
 
 struct ServerNode {
   static constexpr int kLatencyUnmeasured = -1;
+  // A measurement through the node whose answer did not come in time.
+  static constexpr int kLatencyTimedOut = -2;
+  // A measurement through the node that failed otherwise (refused, closed, no core).
+  static constexpr int kLatencyFailed = -3;
 
   std::string id;
   std::string subscriptionId;
@@ -23,7 +27,8 @@ struct ServerNode {
   Json outbound = Json::object();     // the core outbound object (or OpenVPN descriptor)
   std::optional<std::string> rawUri;  // the node's share link
   DateTime addedAt{};
-  int latencyMs = kLatencyUnmeasured;  // -1: not measured or unreachable
+  // Milliseconds; -1: not measured or unreachable, -2 and -3 as above.
+  int latencyMs = kLatencyUnmeasured;
   int sort = 0;
 
   // "address:port" ("[address]:port" for IPv6); shown and searched by the servers screen

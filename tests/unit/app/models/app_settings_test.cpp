@@ -14,6 +14,10 @@ TEST(AppSettingsMap, EmptyRecordGivesTheDefaults) {
   EXPECT_EQ(settings.dns, "8.8.8.8,9.9.9.9");
   EXPECT_EQ(settings.logRetentionDays, 7);
   EXPECT_EQ(settings.vpnProtocolFamily, VpnProtocolFamily::xray);
+  // Records stored before the latency settings existed read as real mode and the
+  // default test page.
+  EXPECT_EQ(settings.latencyMode, "real");
+  EXPECT_EQ(settings.latencyTestUrl, "http://www.gstatic.com/generate_204");
 }
 
 TEST(AppSettingsMap, MtuIsClampedIntoTheTunnelRange) {
@@ -47,13 +51,14 @@ TEST(AppSettingsMap, APresentValueOfTheWrongTypeFailsTheRecord) {
        {Json{{"mtu", "1400"}}, Json{{"mtu", 1400.5}}, Json{{"themeMode", 1}},
         Json{{"bypassLan", "true"}}, Json{{"dns", Json::array({"8.8.8.8"})}},
         Json{{"logRetentionDays", "7"}}, Json{{"vpnProtocolFamily", 1}},
-        Json{{"selectedServerId", 12}}, Json{{"logRetentionDays", 9999999999LL}}, Json::array()}) {
+        Json{{"selectedServerId", 12}}, Json{{"logRetentionDays", 9999999999LL}},
+        Json{{"latencyMode", true}}, Json{{"latencyTestUrl", 204}}, Json::array()}) {
     SCOPED_TRACE(map.dump());
     EXPECT_ANY_THROW(AppSettings::fromMap(map));
   }
 }
 
-TEST(AppSettingsMap, WritesTwelveKeysInFieldOrder) {
+TEST(AppSettingsMap, WritesFourteenKeysInFieldOrder) {
   AppSettings settings;
   settings.locale = "zh_CN";
   settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
@@ -61,7 +66,8 @@ TEST(AppSettingsMap, WritesTwelveKeysInFieldOrder) {
             R"({"selectedServerId":null,"themeMode":"system","locale":"zh_CN",)"
             R"("startOnBoot":false,"autoConnect":false,"bypassLan":true,"mtu":1440,)"
             R"("dns":"8.8.8.8,9.9.9.9","bypassChina":false,"logEnabled":false,)"
-            R"("logRetentionDays":7,"vpnProtocolFamily":"openvpn"})");
+            R"("logRetentionDays":7,"vpnProtocolFamily":"openvpn","latencyMode":"real",)"
+            R"("latencyTestUrl":"http://www.gstatic.com/generate_204"})");
 }
 
 TEST(AppSettingsMap, RoundTripsEveryField) {
@@ -78,6 +84,8 @@ TEST(AppSettingsMap, RoundTripsEveryField) {
   settings.logEnabled = true;
   settings.logRetentionDays = 30;
   settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
+  settings.latencyMode = "tcp";
+  settings.latencyTestUrl = "https://example.com/204";
   EXPECT_EQ(AppSettings::fromMap(settings.toMap()), settings);
 }
 
@@ -96,6 +104,10 @@ TEST(AppSettings, CopyWithChangesOnlyTheGivenFields) {
   EXPECT_EQ(copy, expected);
   EXPECT_EQ(settings.copyWith({}), settings);
   EXPECT_EQ(settings.copyWith({.themeMode = "light", .startOnBoot = true}).themeMode, "light");
+  const AppSettings latency = settings.copyWith({.latencyMode = "tcp", .latencyTestUrl = "http://a/204"});
+  EXPECT_EQ(latency.latencyMode, "tcp");
+  EXPECT_EQ(latency.latencyTestUrl, "http://a/204");
+  EXPECT_EQ(latency.copyWith({.latencyMode = "real"}).latencyTestUrl, "http://a/204");
 
   AppSettings connection = settings;
   connection.bypassLan = true;

@@ -177,6 +177,74 @@ TEST_F(ServerListNotifierTest, SelectFastestSelectsNothingWhenNoNodeIsMeasured) 
   }
 }
 
+// A real measurement that notes what it was given and answers 100 + the position of each
+// node in its call; or fails the way `failure` says.
+struct RealCalls {
+  std::vector<std::vector<std::string>> ids;
+  std::vector<std::string> urls;
+  enum class Failure { none, throws, wrongCount } failure = Failure::none;
+
+  ServerListNotifier::RealLatencyMeasure measure() {
+    return [this](std::vector<ServerNode> nodes, std::string url) -> QCoro::Task<std::vector<int>> {
+      co_await QCoro::sleepFor(5ms);
+      std::vector<std::string> called;
+      for (const ServerNode& n : nodes) called.push_back(n.id);
+      ids.push_back(called);
+      urls.push_back(url);
+      if (failure == Failure::throws) throw std::runtime_error("core missing");
+      std::vector<int> figures;
+      for (std::size_t i = 0; i < nodes.size(); ++i) figures.push_back(100 + static_cast<int>(i));
+      if (failure == Failure::wrongCount) figures.pop_back();
+      co_return figures;
+    };
+  }
+};
+
+TEST_F(ServerListNotifierTest, RealModeMeasuresCoreNodesInOneCallAndOpenVpnNodesByTcp) {
+  std::vector<ServerNode> nodes;
+  for (int i = 0; i < 4; ++i) nodes.push_back(node("n" + std::to_string(i), "127.0.0.1", 9));
+  nodes[1].protocol = VpnProtocol::openvpn;
+  storage_.saveServers(nodes);
+  storage_.saveSettings(AppSettings{}.copyWith({.latencyTestUrl = "http://127.0.0.1:1/204"}));
+  ServerListNotifier list(storage_);
+  list.setLatencyMeasure(scripted({{"n0", 5}, {"n1", 7}, {"n2", 9}, {"n3", 11}}));
+  EXPECT_EQ(list.latencyMode(), LatencyMode::tcp) << "real needs a real measurement";
+
+  RealCalls real;
+  list.setRealLatencyMeasure(real.measure());
+  EXPECT_EQ(list.latencyMode(), LatencyMode::real) << "real is the stored default";
+  await(list.pingAll());
+  EXPECT_EQ(latencies(list.state()), (std::vector<int>{100, 7, 101, 102}));
+  ASSERT_EQ(real.ids.size(), 1u);
+  EXPECT_EQ(real.ids[0], (std::vector<std::string>{"n0", "n2", "n3"}));
+  EXPECT_EQ(real.urls[0], "http://127.0.0.1:1/204");
+
+  EXPECT_EQ(await(list.pingServer(nodes[3])), 100);
+  EXPECT_EQ(await(list.pingServer(nodes[1])), 7);
+  EXPECT_EQ(await(list.pingServer(nodes[3], LatencyMode::tcp)), 11);
+  EXPECT_EQ(real.ids.size(), 2u);
+
+  // The stored choice of tcp, or tcp asked for, leaves the core alone.
+  await(list.pingAll(LatencyMode::tcp));
+  EXPECT_EQ(latencies(list.state()), (std::vector<int>{5, 7, 9, 11}));
+  storage_.saveSettings(storage_.loadSettings().copyWith({.latencyMode = "tcp"}));
+  EXPECT_EQ(list.latencyMode(), LatencyMode::tcp);
+  await(list.pingAll());
+  EXPECT_EQ(real.ids.size(), 2u);
+}
+
+TEST_F(ServerListNotifierTest, ARealMeasurementThatGoesWrongFailsItsNodes) {
+  for (const auto failure : {RealCalls::Failure::throws, RealCalls::Failure::wrongCount}) {
+    SCOPED_TRACE(static_cast<int>(failure));
+    ServerListNotifier& list = open(3);
+    RealCalls real;
+    real.failure = failure;
+    list.setRealLatencyMeasure(real.measure());
+    await(list.pingAll());
+    EXPECT_EQ(latencies(list.state()), std::vector<int>(3, ServerNode::kLatencyFailed));
+    EXPECT_EQ(await(list.pingServer(list.state()[0])), ServerNode::kLatencyFailed);
+  }
+}
 
 TEST(LatencyProbeTest, ASilentServerIsCutOffAtTheResponseTimeOut) {
   HoldingServer silent(-1);
