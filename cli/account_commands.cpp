@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/date_time.h"
 #include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
+#include "app/base/core/json.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
@@ -59,6 +61,34 @@ void printNodeSummary(app::ProviderContainer& container) {
   std::cout << "\n";
 }
 
+// The same facts as the text form, for scripts: figures unformatted, times in epoch ms.
+app::Json statusJson(const std::optional<app::UserProfile>& profile,
+                     app::ProviderContainer& container, const HelperState& helper) {
+  app::Json user = nullptr;
+  if (profile) {
+    user = {{"username", profile->username},
+            {"member", profile->isMember},
+            {"tier", profile->tier},
+            {"expiresAt", profile->expiresAt ? app::Json(app::toEpochMs(*profile->expiresAt))
+                                             : app::Json(nullptr)},
+            {"usedBytes", profile->usedBytes},
+            {"quotaBytes", profile->quotaBytes},
+            {"canConnect", profile->canConnect()}};
+  }
+  app::Json selected = nullptr;
+  if (const auto& node = container.selectedServer().value())
+    selected = {{"id", node->id}, {"remark", node->remark}};
+  app::Json service = {{"socket", helper.socket}, {"running", helper.running}};
+  if (!helper.running) service["unreachable"] = helper.unreachable;
+  service["status"] = helper.status.empty() ? app::Json(nullptr) : app::Json(helper.status);
+  if (!helper.error.empty()) service["error"] = helper.error;
+  return {{"signedIn", profile.has_value()},
+          {"user", user},
+          {"nodes", container.serverList().state().size()},
+          {"selectedNode", selected},
+          {"vpnService", service}};
+}
+
 }  // namespace
 
 int runLogin(const std::string& username, bool passwordFromStdin) {
@@ -101,13 +131,18 @@ int runLogout() {
   });
 }
 
-int runStatus() {
+int runStatus(bool json) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     HeadlessApp headless({});
     co_await headless.start();
     app::AuthNotifier& auth = headless.container().auth();
     // Asks the operator whether the session still holds; offline keeps the stored profile.
     if (auth.state()) co_await auth.verifyOnStartup();
+    if (json) {
+      const HelperState helper = co_await readHelperState();
+      std::cout << statusJson(auth.state(), headless.container(), helper).dump(2) << "\n";
+      co_return kOk;
+    }
     if (auth.state())
       printProfile(*auth.state());
     else

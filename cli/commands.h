@@ -25,7 +25,8 @@ int runXrayConfig(const XrayConfigOptions& options);
 // Account and node commands over the app module; state lives under KORVANTA_HOME when set.
 int runLogin(const std::string& username, bool passwordFromStdin);
 int runLogout();
-int runStatus();
+// `json`: one JSON object for scripts instead of the lines.
+int runStatus(bool json = false);
 int runNodes();
 int runPing(bool all, const std::optional<std::string>& nodeId);
 int runSubscriptionList();

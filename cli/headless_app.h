@@ -56,7 +56,17 @@ class HeadlessApp {
 std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,
                                           const std::optional<std::string>& nodeId);
 
-// Prints the privileged helper's connection state ("VPN 服务: …"), or that it is not running.
+// What the privileged helper reports, if it answers.
+struct HelperState {
+  std::string socket;
+  bool running = false;      // its socket answered
+  std::string unreachable;   // why it did not
+  std::string status;        // its connection's status; empty when it sent none in time
+  std::string error;         // the status's error text, if any
+};
+QCoro::Task<HelperState> readHelperState();
+// Prints the state as "VPN 服务: …", or that the helper is not running.
+void printHelperState(const HelperState& state);
 QCoro::Task<void> printHelperState();
 
 // Runs `command` on a Qt event loop and returns its exit code. An exception that escapes

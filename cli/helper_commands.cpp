@@ -64,25 +64,44 @@ std::string text(const EncodableMap& map, const char* key) {
 
 }  // namespace
 
-QCoro::Task<void> printHelperState() {
-  const std::string path = HelperSocketPath();
+QCoro::Task<HelperState> readHelperState() {
+  HelperState result;
+  result.socket = HelperSocketPath();
   auto runner = std::make_shared<app::QtTaskRunner>();
   SysStatus error;
-  const std::unique_ptr<StreamMessenger> helper = ConnectHelper(path, runner, error);
+  const std::unique_ptr<StreamMessenger> helper = ConnectHelper(result.socket, runner, error);
   if (!helper) {
-    std::cout << "VPN 服务: 未运行 (" << path << ": " << error.message << ")\n";
-    co_return;
+    result.unreachable = error.message;
+    co_return result;
   }
+  result.running = true;
   EventChannel events(*helper, VpnHost::kEventChannel);
   FirstStateAwaiter first(events, 1000);
   const std::optional<EncodableMap> state = co_await first;
-  if (!state) {
-    std::cout << "VPN 服务: " << path << " — 未连接\n";
-    co_return;
+  if (state) {
+    result.status = text(*state, "status");
+    result.error = text(*state, "error");
   }
-  std::string line = "VPN 服务: " + path + " — " + text(*state, "status");
-  if (const std::string why = text(*state, "error"); !why.empty()) line += " (" + why + ")";
+  co_return result;
+}
+
+void printHelperState(const HelperState& state) {
+  if (!state.running) {
+    std::cout << "VPN 服务: 未运行 (" << state.socket << ": " << state.unreachable << ")\n";
+    return;
+  }
+  if (state.status.empty()) {
+    std::cout << "VPN 服务: " << state.socket << " — 未连接\n";
+    return;
+  }
+  std::string line = "VPN 服务: " + state.socket + " — " + state.status;
+  if (!state.error.empty()) line += " (" + state.error + ")";
   std::cout << line << "\n";
+}
+
+QCoro::Task<void> printHelperState() {
+  const HelperState state = co_await readHelperState();
+  printHelperState(state);
 }
 
 int runDisconnect() {

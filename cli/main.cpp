@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
   login->add_flag("--password-stdin", passwordStdin,
                   "read the password from standard input instead of prompting");
   auto* logout = app.add_subcommand("logout", "Sign out");
+  bool statusAsJson = false;
   auto* status = app.add_subcommand("status", "Show the account and the node selection");
+  status->add_flag("--json", statusAsJson,
+                   "print one JSON object: signedIn, user, nodes, selectedNode, vpnService");
   auto* nodes = app.add_subcommand("nodes", "List the stored nodes (* marks the selected one)");
 
   bool pingAllNodes = false;
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
   if (*regions) return runRegions(file);
   if (*login) return runLogin(username, passwordStdin);
   if (*logout) return runLogout();
-  if (*status) return runStatus();
+  if (*status) return runStatus(statusAsJson);
   if (*nodes) return runNodes();
   if (*ping) return runPing(pingAllNodes, nodeId);
   if (*subAdd) return runSubscriptionAdd(subscriptionUrl, subscriptionName, userAgent);

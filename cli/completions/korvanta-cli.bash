@@ -27,6 +27,7 @@ _korvanta_cli() {
       [[ $cur == -* ]] || { _filedir; return; } ;;
     xray-config) options="--link --dns --mtu --bypass-lan --interface" ;;
     login) options="--password-stdin" ;;
+    status) options="--json" ;;
     ping) options="--all --node" ;;
     subscription)
       if [[ -z $sub ]]; then

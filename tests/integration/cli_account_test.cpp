@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/base/core/json.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/integration/support/operator_peer.h"
 #include "tests/support/temp_dir.h"
@@ -88,6 +89,32 @@ TEST_F(CliAccountTest, LoginInstallsTheAccountsNodesAndLogoutSignsOut) {
   ASSERT_EQ(exitCode(logout), 0) << logout.describe();
   EXPECT_EQ(logout.out, "已退出登录\n");
   EXPECT_NE(cli("status").out.find("未登录"), std::string::npos);
+}
+
+// The same facts for scripts: one JSON object, figures unformatted, absent things null.
+TEST_F(CliAccountTest, StatusAsJsonForScripts) {
+  using korvanta::app::Json;
+  const auto signedOut = cli("status --json");
+  ASSERT_EQ(exitCode(signedOut), 0) << signedOut.describe();
+  const Json before = Json::parse(signedOut.out);
+  EXPECT_EQ(before["signedIn"], false);
+  EXPECT_TRUE(before["user"].is_null());
+  EXPECT_EQ(before["nodes"], 0);
+  EXPECT_TRUE(before["selectedNode"].is_null());
+  EXPECT_TRUE(before["vpnService"]["running"].is_boolean());
+  EXPECT_FALSE(before["vpnService"]["socket"].get<std::string>().empty());
+
+  ASSERT_EQ(exitCode(cli("login demo --password-stdin", demoPassword() + "\n")), 0);
+  const auto signedIn = cli("status --json");
+  ASSERT_EQ(exitCode(signedIn), 0) << signedIn.describe();
+  const Json after = Json::parse(signedIn.out);
+  EXPECT_EQ(after["signedIn"], true);
+  EXPECT_EQ(after["user"]["username"], "demo");
+  EXPECT_TRUE(after["user"]["usedBytes"].is_number_integer()) << after.dump();
+  EXPECT_TRUE(after["user"]["canConnect"].is_boolean()) << after.dump();
+  EXPECT_EQ(after["nodes"], 2);
+  EXPECT_TRUE(after["selectedNode"]["remark"] == "HK 01" || after["selectedNode"]["remark"] == "JP 02")
+      << after.dump();
 }
 
 TEST_F(CliAccountTest, RejectedLoginAndBadUsageGiveTheirExitCodes) {

@@ -92,7 +92,8 @@ TEST(CliCompletion, FilesOfferExactlyWhatTheCliHas) {
     const std::string text = readFile(kCompletions + shell.file);
     ASSERT_FALSE(text.empty());
     if (shell.optionForm == "--") {
-      const auto syntax = runCommand({"bash", "-n", kCompletions + shell.file}, std::chrono::seconds(20));
+      const auto syntax = runCommand({"/bin/bash", "-n", kCompletions + shell.file},
+                                     std::chrono::seconds(20));
       EXPECT_TRUE(syntax.succeeded()) << syntax.describe() << syntax.err;
     }
     for (const std::string& command : commands)
