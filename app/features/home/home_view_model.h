@@ -1,7 +1,8 @@
 #pragma once
 // The home screen: membership banner, connect button, status card, server shortcut and
 // speed card, rebuilt from the connection state, the selected node, the profile and the
-// latest traffic sample.
+// latest traffic sample. The status card also says when a changed connection setting
+// waits for the next connect.
 #include <QCoroTask>
 #include <QObject>
 #include <QString>

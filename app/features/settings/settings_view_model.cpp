@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "app/base/core/failure_texts.h"
-#include "app/base/models/connection_settings.h"
 #include "app/base/desktop/autostart.h"
+#include "app/base/models/connection_settings.h"
 #include "app/composition/provider_container.h"
 #include "app/services/connection_settings_watch.h"
 #include "app/state/auth_notifier.h"
@@ -87,7 +87,8 @@ QString SettingsViewModel::themeMode() const {
 QString SettingsViewModel::themeSubtitle() const { return themeModeTitle(themeMode()); }
 
 QString SettingsViewModel::dns() const {
-  return QString::fromStdString(connection_settings::dnsForDisplay(container().settings().state().dns));
+  const std::string& stored = container().settings().state().dns;
+  return QString::fromStdString(connection_settings::dnsForDisplay(stored));
 }
 
 QString SettingsViewModel::mtu() const {

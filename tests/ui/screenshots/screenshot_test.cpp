@@ -104,7 +104,8 @@ std::vector<Screen> screens() {
       {"dailyprize-rules-sheet", "/dailyprize", true, pressing({"dailyPrizeRulesLink"})},
       {"referral-rules-sheet", "/referral", true, pressing({"referralRulesLink"})},
       // Last: they leave the connection up.
-      {"settings-connected", "/settings", true, connectedThenShow("/settings", "settingsConnectionNote", false)},
+      {"settings-connected", "/settings", true,
+       connectedThenShow("/settings", "settingsConnectionNote", false)},
       {"home-settings-changed", "/", true, connectedThenShow("/", "homeSettingsNotice", true)},
   };
 }
