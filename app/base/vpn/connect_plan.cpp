@@ -21,11 +21,16 @@ ConnectPlan buildConnectPlan(VpnProtocol protocol, const Json& outbound,
   if (plan.family == VpnProtocolFamily::openvpn) {
     plan.config = buildOpenVpnConfigText(outbound);
   } else {
-    // Both settings route private addresses direct; bypassLan travels in the options.
-    const auto bypassIps = settings.bypassLan
-                               ? std::optional<std::vector<std::string>>({"geoip:private"})
-                               : std::nullopt;
-    plan.config = wrapXrayConfig(bypassIps, settings.dns, outbound, plan.spec);
+    // What stays outside the tunnel: the local networks, and mainland China's addresses
+    // and domains (geoip.dat and geosite.dat beside the core carry both lists).
+    std::vector<std::string> directIps;
+    std::vector<std::string> directDomains;
+    if (settings.bypassLan) directIps.push_back("geoip:private");
+    if (settings.bypassChina) {
+      directIps.push_back("geoip:cn");
+      directDomains.push_back("geosite:cn");
+    }
+    plan.config = wrapXrayConfig(directIps, settings.dns, outbound, plan.spec, directDomains);
   }
 
   plan.options = Json{{"mtu", plan.spec.mtu},

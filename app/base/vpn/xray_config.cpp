@@ -48,27 +48,29 @@ Json outbounds(const Json& outbound) {
   });
 }
 
-Json routing(const std::optional<std::vector<std::string>>& bypassIps) {
+Json routing(const std::optional<std::vector<std::string>>& bypassIps,
+             const std::vector<std::string>& bypassDomains) {
   const Json bypass = bypassIps ? Json(*bypassIps) : Json::array({"geoip:private"});
-  return Json{
-      {"domainStrategy", "IPIfNonMatch"},
-      {"rules",
-       Json::array({
-           // The core serves the statistics API as an outbound tagged "api"; routed
-           // anywhere else the query loops back into the dokodemo port.
-           Json{{"type", "field"},
-                {"inboundTag", Json::array({XrayTags::kApi})},
-                {"outboundTag", XrayTags::kApi}},
-           Json{{"type", "field"}, {"ip", bypass}, {"outboundTag", XrayTags::kDirect}},
-           Json{{"type", "field"},
-                {"inboundTag", Json::array({XrayTags::kTunIn})},
-                {"port", 53},
-                {"outboundTag", XrayTags::kDnsOut}},
-           Json{{"type", "field"},
-                {"inboundTag", Json::array({XrayTags::kDnsOut})},
-                {"port", 443},
-                {"outboundTag", XrayTags::kProxy}},
-       })}};
+  // The core serves the statistics API as an outbound tagged "api"; routed anywhere else
+  // the query loops back into the dokodemo port.
+  Json rules = Json::array({Json{{"type", "field"},
+                                 {"inboundTag", Json::array({XrayTags::kApi})},
+                                 {"outboundTag", XrayTags::kApi}}});
+  // The core refuses a rule with an empty list.
+  if (!bypass.empty())
+    rules.push_back(Json{{"type", "field"}, {"ip", bypass}, {"outboundTag", XrayTags::kDirect}});
+  if (!bypassDomains.empty())
+    rules.push_back(
+        Json{{"type", "field"}, {"domain", bypassDomains}, {"outboundTag", XrayTags::kDirect}});
+  rules.push_back(Json{{"type", "field"},
+                       {"inboundTag", Json::array({XrayTags::kTunIn})},
+                       {"port", 53},
+                       {"outboundTag", XrayTags::kDnsOut}});
+  rules.push_back(Json{{"type", "field"},
+                       {"inboundTag", Json::array({XrayTags::kDnsOut})},
+                       {"port", 443},
+                       {"outboundTag", XrayTags::kProxy}});
+  return Json{{"domainStrategy", "IPIfNonMatch"}, {"rules", rules}};
 }
 
 Json policy() {
@@ -110,7 +112,8 @@ Json buildTunnelOptions(const TunnelSpec& spec, std::string_view dnsText) {
 
 std::string wrapXrayConfig(const std::optional<std::vector<std::string>>& bypassIps,
                            std::string_view dnsText, const Json& outbound,
-                           const TunnelSpec& spec) {
+                           const TunnelSpec& spec,
+                           const std::vector<std::string>& bypassDomains) {
   const Json config{
       {"log", Json{{"loglevel", "warning"}}},
       {"dns", Json{{"servers", Json::array({"https://1.1.1.1/dns-query",
@@ -118,7 +121,7 @@ std::string wrapXrayConfig(const std::optional<std::vector<std::string>>& bypass
                    {"queryStrategy", "UseIP"}}},
       {"inbounds", inbounds(spec, dnsText)},
       {"outbounds", outbounds(outbound)},
-      {"routing", routing(bypassIps)},
+      {"routing", routing(bypassIps, bypassDomains)},
       {"policy", policy()},
       {"stats", Json::object()},
       {"api", Json{{"tag", XrayTags::kApi}, {"services", Json::array({"StatsService"})}}},

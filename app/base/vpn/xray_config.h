@@ -36,10 +36,12 @@ std::vector<std::string> parseDnsServers(std::string_view text);
 Json buildTunnelOptions(const TunnelSpec& spec, std::string_view dnsText);
 
 // The full configuration (log, dns, inbounds, outbounds, routing, policy, stats, api) as
-// JSON text indented by two spaces. `bypassIps` none routes ["geoip:private"] direct.
+// JSON text indented by two spaces. `bypassIps` none routes ["geoip:private"] direct, an
+// empty list nothing; `bypassDomains` (e.g. "geosite:cn") go direct too.
 std::string wrapXrayConfig(const std::optional<std::vector<std::string>>& bypassIps,
                            std::string_view dnsText, const Json& outbound,
-                           const TunnelSpec& spec);
+                           const TunnelSpec& spec,
+                           const std::vector<std::string>& bypassDomains = {});
 
 // The tray's minimal configuration (log, outbounds, dns) as compact JSON text.
 std::string buildTrayXrayConfig(const Json& outbound, bool bypassLan, std::string_view dnsText);

@@ -1,7 +1,10 @@
 // What the connect button path sends for a node: family, configuration and options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/base/vpn/connect_plan.h"
+#include "tools/xray_rules/xray_config_rules.h"
 
 namespace korvanta::app {
 namespace {
@@ -48,11 +51,47 @@ TEST(ConnectPlanTest, OptionsCarryTheSettingsThenTheTunnelOptionsInOrder) {
   EXPECT_EQ(plan.options["inboundTag"], "tun-in");
 
   const Json config = Json::parse(plan.config);
-  // LAN bypass off still routes private destinations direct.
-  EXPECT_EQ(config["routing"]["rules"][1]["ip"], Json{"geoip:private"});
   EXPECT_EQ(config["inbounds"][0]["settings"]["autoOutboundsInterface"], "eth0");
   EXPECT_EQ(config["inbounds"][0]["settings"]["dns"], (Json{"1.1.1.1", "8.8.8.8"}));
   EXPECT_EQ(config["outbounds"][0], kTrojanOutbound);
+}
+
+// The two bypass switches decide what the core sends direct instead of through the node.
+TEST(ConnectPlanTest, BypassSwitchesDecideWhatGoesDirect) {
+  const struct {
+    bool lan;
+    bool china;
+    Json ips;      // the direct IP rule's list; null: no such rule
+    Json domains;  // the direct domain rule's list; null: no such rule
+  } cases[] = {
+      {true, false, Json{"geoip:private"}, nullptr},
+      {false, false, nullptr, nullptr},
+      {true, true, Json{"geoip:private", "geoip:cn"}, Json{"geosite:cn"}},
+      {false, true, Json{"geoip:cn"}, Json{"geosite:cn"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("lan ") + (c.lan ? "on" : "off") + ", china " + (c.china ? "on" : "off"));
+    AppSettings settings;
+    settings.bypassLan = c.lan;
+    settings.bypassChina = c.china;
+    const Json config =
+        Json::parse(buildConnectPlan(VpnProtocol::trojan, kTrojanOutbound, settings, {}).config);
+    EXPECT_EQ(tools::xrayConfigViolations(config), std::vector<std::string>{});
+    const Json& rules = config["routing"]["rules"];
+    Json ips = nullptr;
+    Json domains = nullptr;
+    for (const Json& rule : rules) {
+      if (rule.value("outboundTag", "") != "direct") continue;
+      if (rule.contains("ip")) ips = rule["ip"];
+      if (rule.contains("domain")) domains = rule["domain"];
+    }
+    EXPECT_EQ(ips, c.ips);
+    EXPECT_EQ(domains, c.domains);
+    // DNS is still answered by the core whatever goes direct.
+    EXPECT_TRUE(std::any_of(rules.begin(), rules.end(), [](const Json& rule) {
+      return rule.value("outboundTag", "") == "dnsOut";
+    }));
+  }
 }
 
 TEST(ConnectPlanTest, FamilyDecidesBetweenXrayConfigurationAndOpenVpnProfile) {
