@@ -13,6 +13,40 @@ PageScaffold {
     ServersViewModel { id: vm }
 
     actions: [
+        // How 测速 measures; switches between the two on click.
+        ToolButton {
+            id: latencyMode
+            objectName: "serversLatencyMode"
+            readonly property bool real: vm.latencyMode === "real"
+            enabled: vm.realLatencyAvailable
+            implicitHeight: 40
+            contentItem: Label {
+                textFormat: Text.PlainText
+                text: latencyMode.real ? "真实" : "TCP"
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: latencyMode.real ? App.theme.primary : App.theme.onSurfaceVariant
+                opacity: latencyMode.enabled ? 1 : 0.38
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: 8
+                rightPadding: 8
+                background: Rectangle {
+                    anchors.centerIn: parent
+                    width: parent.width
+                    height: 24
+                    radius: 12
+                    color: "transparent"
+                    border.color: latencyMode.real ? App.theme.primary : App.theme.outlineVariant
+                }
+            }
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: !vm.realLatencyAvailable ? "未找到 Xray 核心，只能用 TCP 测速"
+                        : latencyMode.real ? "真实延迟：经节点请求测试页（点按改为 TCP）"
+                        : "TCP 延迟：连接节点端口（点按改为真实延迟）"
+            onClicked: vm.setLatencyMode(latencyMode.real ? "tcp" : "real")
+        },
         IconButton {
             objectName: "serversFastest"
             iconName: "bolt"

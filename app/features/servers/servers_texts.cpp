@@ -5,6 +5,8 @@
 namespace korvanta::app::servers {
 
 LatencyBadge latencyBadge(int latencyMs) {
+  if (latencyMs == ServerNode::kLatencyTimedOut) return {"超时", "#F44336"};
+  if (latencyMs == ServerNode::kLatencyFailed) return {"失败", "#F44336"};
   if (latencyMs < 0) return {};
   const QString ms = QString::number(latencyMs) + " ms";
   if (latencyMs < 100) return {ms, "#4CAF50"};

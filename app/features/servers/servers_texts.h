@@ -15,6 +15,8 @@ struct LatencyBadge {
   QString text;   // empty: no badge
   QString color;  // "#RRGGBB"; empty without a badge
 };
+// Milliseconds by colour band; "超时" and "失败" for a measurement through the node that
+// timed out or failed; no badge for a node not measured or not reachable by TCP.
 LatencyBadge latencyBadge(int latencyMs);
 
 // A Material icon ligature.

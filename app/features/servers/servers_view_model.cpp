@@ -118,6 +118,25 @@ void ServersViewModel::selectContinent(int index) {
   rebuild();
 }
 
+QString ServersViewModel::latencyMode() const {
+  return text(std::string(id(container().serverList().latencyMode())));
+}
+
+bool ServersViewModel::realLatencyAvailable() const {
+  return container().serverList().realLatencyAvailable();
+}
+
+void ServersViewModel::setLatencyMode(const QString& mode) {
+  if (mode != "tcp" && mode != "real") return;
+  SettingsNotifier& settings = container().settings();
+  try {
+    settings.update(settings.state().copyWith({.latencyMode = mode.toStdString()}));
+  } catch (const std::exception& error) {
+    qWarning() << "storing the latency mode failed:" << error.what();
+  }
+  emit changed();
+}
+
 void ServersViewModel::toggleSort() {
   sortByLatency_ = !sortByLatency_;
   rebuild();

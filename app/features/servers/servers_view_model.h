@@ -26,6 +26,9 @@ class ServersViewModel : public ViewModel {
   Q_PROPERTY(int continentIndex READ continentIndex NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
   Q_PROPERTY(bool sortByLatency READ sortByLatency NOTIFY changed)
+  // How 测速 measures: "real" (through the node) or "tcp"; real only with a core.
+  Q_PROPERTY(QString latencyMode READ latencyMode NOTIFY changed)
+  Q_PROPERTY(bool realLatencyAvailable READ realLatencyAvailable NOTIFY changed)
   Q_PROPERTY(bool autoSelecting READ autoSelecting NOTIFY changed)
   Q_PROPERTY(bool reloading READ reloading NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -56,6 +59,8 @@ class ServersViewModel : public ViewModel {
   QString query() const { return query_; }
   void setQuery(const QString& query);
   bool sortByLatency() const { return sortByLatency_; }
+  QString latencyMode() const;
+  bool realLatencyAvailable() const;
   bool autoSelecting() const { return autoSelecting_; }
   bool reloading() const { return reloading_; }
   bool busy() const { return autoSelecting_ || reloading_; }
@@ -75,6 +80,8 @@ class ServersViewModel : public ViewModel {
 
   Q_INVOKABLE void selectContinent(int index);
   Q_INVOKABLE void toggleSort();
+  // Stores "tcp" or "real" (anything else is ignored) as the way 测速 measures.
+  Q_INVOKABLE void setLatencyMode(const QString& mode);
   Q_INVOKABLE void toggleGroup(const QString& key);
   Q_INVOKABLE void selectNode(const QString& id);
   Q_INVOKABLE void pingNode(const QString& id);

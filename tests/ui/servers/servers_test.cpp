@@ -21,7 +21,9 @@ TEST(ServersTexts, LatencyBadgeByRange) {
     const char* color;
   } cases[] = {{-1, "", ""},          {0, "0 ms", "#4CAF50"},    {99, "99 ms", "#4CAF50"},
                {100, "100 ms", "#FF9800"}, {299, "299 ms", "#FF9800"}, {300, "300 ms", "#FF5722"},
-               {999, "999 ms", "#FF5722"}, {1000, ">1s", "#F44336"},  {5000, ">1s", "#F44336"}};
+               {999, "999 ms", "#FF5722"}, {1000, ">1s", "#F44336"},  {5000, ">1s", "#F44336"},
+               {app::ServerNode::kLatencyTimedOut, "超时", "#F44336"},
+               {app::ServerNode::kLatencyFailed, "失败", "#F44336"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.latency);
     const servers::LatencyBadge badge = servers::latencyBadge(c.latency);
@@ -214,6 +216,45 @@ TEST_F(ServersScreen, SelectingMeasuringAndDeletingNodes) {
   EXPECT_EQ(ui.container->serverList().state().size(), 3u);
   ASSERT_TRUE(ui.container->selectedServer().value().has_value());
   EXPECT_EQ(ui.container->selectedServer().value()->remark, "香港 HK 01");
+}
+
+TEST_F(ServersScreen, LatencyModeSwitchChoosesHowNodesAreMeasured) {
+  UiHarness ui({.signedIn = true});
+  int realCalls = 0;
+  ui.container->serverList().setRealLatencyMeasure(
+      [&realCalls](std::vector<app::ServerNode> nodes, std::string) -> QCoro::Task<std::vector<int>> {
+        ++realCalls;
+        co_return std::vector<int>(nodes.size(), app::ServerNode::kLatencyTimedOut);
+      });
+  open(ui);
+  EXPECT_TRUE(ui.enabled("serversLatencyMode"));
+  EXPECT_TRUE(ui.property("serversLatencyMode", "real").toBool()) << "real is the default";
+
+  auto badgeOf = [&](const char* remark) {
+    QQuickItem* item = ui.find(row(remark));
+    return item ? item->property("node").toMap().value("latencyText").toString() : QString();
+  };
+  menuAction(ui, "Japan Tokyo 02", "serversNodePing");
+  ASSERT_TRUE(ui.until([&] { return badgeOf("Japan Tokyo 02") == "超时"; }));
+  EXPECT_EQ(realCalls, 1);
+
+  ui.click("serversLatencyMode");
+  EXPECT_FALSE(ui.property("serversLatencyMode", "real").toBool());
+  EXPECT_EQ(ui.container->settings().state().latencyMode, "tcp");
+  menuAction(ui, "Japan Tokyo 02", "serversNodePing");
+  ASSERT_TRUE(ui.until([&] { return badgeOf("Japan Tokyo 02").endsWith(" ms"); }));
+  EXPECT_EQ(realCalls, 1) << "TCP mode leaves the core alone";
+
+  ui.click("serversLatencyMode");
+  EXPECT_TRUE(ui.property("serversLatencyMode", "real").toBool());
+  EXPECT_EQ(ui.container->settings().state().latencyMode, "real");
+}
+
+TEST_F(ServersScreen, WithoutACoreOnlyTcpIsOffered) {
+  UiHarness ui({.signedIn = true});
+  open(ui);
+  EXPECT_FALSE(ui.enabled("serversLatencyMode"));
+  EXPECT_FALSE(ui.property("serversLatencyMode", "real").toBool());
 }
 
 TEST_F(ServersScreen, FastestNodeActionSelectsAndSortsByLatency) {
