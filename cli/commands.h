@@ -28,7 +28,9 @@ int runLogout();
 // `json`: one JSON object for scripts instead of the lines.
 int runStatus(bool json = false);
 int runNodes();
-int runPing(bool all, const std::optional<std::string>& nodeId);
+// `mode` "tcp" or "real"; none: the stored mode (real needs the Xray core, else tcp).
+int runPing(bool all, const std::optional<std::string>& nodeId,
+            const std::optional<std::string>& mode);
 int runSubscriptionList();
 int runSubscriptionAdd(const std::string& url, const std::string& name,
                        const std::string& userAgent);

@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
   auto* ping = app.add_subcommand("ping", "Measure the latency of the selected node, or of all");
   ping->add_flag("--all", pingAllNodes, "measure every node");
   ping->add_option("--node", nodeId, "node id instead of the selected node");
+  std::optional<std::string> pingMode;
+  ping->add_option("--mode", pingMode,
+                   "tcp: a request to the node's own port; real: a request through the node "
+                   "(needs the Xray core; the default when it is there)")
+      ->check(CLI::IsMember({"tcp", "real"}));
 
   auto* subscription = app.add_subcommand("subscription", "Manage subscriptions");
   subscription->require_subcommand(1);
@@ -156,7 +161,7 @@ int main(int argc, char** argv) {
   if (*logout) return runLogout();
   if (*status) return runStatus(statusAsJson);
   if (*nodes) return runNodes();
-  if (*ping) return runPing(pingAllNodes, nodeId);
+  if (*ping) return runPing(pingAllNodes, nodeId, pingMode);
   if (*subAdd) return runSubscriptionAdd(subscriptionUrl, subscriptionName, userAgent);
   if (*subRefresh) return runSubscriptionRefresh(subscriptionId);
   if (*subRemove) return runSubscriptionRemove(subscriptionId);

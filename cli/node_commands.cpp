@@ -19,9 +19,12 @@
 namespace korvanta::cli {
 namespace {
 
-// -1 is "not measured" in a stored list and "not reachable" right after a measurement.
+// -1 is "not measured" in a stored list and "not reachable" right after a measurement;
+// the other negative figures come from measurements through the node.
 std::string latencyText(int ms, bool justMeasured) {
   if (ms >= 0) return std::to_string(ms) + " ms";
+  if (ms == app::ServerNode::kLatencyTimedOut) return "超时";
+  if (ms == app::ServerNode::kLatencyFailed) return "失败";
   return justMeasured ? "不可达" : "-";
 }
 
@@ -73,7 +76,8 @@ int runNodes() {
   });
 }
 
-int runPing(bool all, const std::optional<std::string>& nodeId) {
+int runPing(bool all, const std::optional<std::string>& nodeId,
+            const std::optional<std::string>& mode) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     HeadlessApp headless({});
     co_await headless.start();
@@ -83,14 +87,20 @@ int runPing(bool all, const std::optional<std::string>& nodeId) {
       std::cerr << "没有节点\n";
       co_return kNothingUsable;
     }
+    app::LatencyMode chosen = mode ? app::latencyModeFromId(*mode) : servers.latencyMode();
+    if (chosen == app::LatencyMode::real && !servers.realLatencyAvailable()) {
+      std::cerr << "没有找到 Xray 核心，改用 TCP 测速\n";
+      chosen = app::LatencyMode::tcp;
+    }
     if (all) {
-      co_await servers.pingAll();
+      co_await servers.pingAll(chosen);
       for (const auto& node : app::rankedByLatency(servers.state())) printNode(node, false, true);
       co_return kOk;
     }
     const std::optional<app::ServerNode> node = chooseNode(container, nodeId);
     if (!node) co_return kNothingUsable;
-    const int ms = co_await servers.pingServer(*node);
+    auto measuring = servers.pingServer(*node, chosen);
+    const int ms = co_await std::move(measuring);
     co_await servers.updateLatency(node->id, ms);
     std::cout << node->remark << ": " << latencyText(ms, true) << "\n";
     co_return kOk;

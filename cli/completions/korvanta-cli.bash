@@ -28,7 +28,11 @@ _korvanta_cli() {
     xray-config) options="--link --dns --mtu --bypass-lan --interface" ;;
     login) options="--password-stdin" ;;
     status) options="--json" ;;
-    ping) options="--all --node" ;;
+    ping)
+      if [[ $prev == --mode ]]; then
+        COMPREPLY=($(compgen -W "tcp real" -- "$cur")); return
+      fi
+      options="--all --node --mode" ;;
     subscription)
       if [[ -z $sub ]]; then
         COMPREPLY=($(compgen -W "add refresh remove list" -- "$cur")); return

@@ -9,6 +9,7 @@ complete -c korvanta-cli -n "__fish_seen_subcommand_from xray-config" -l bypass-
 complete -c korvanta-cli -n "__fish_seen_subcommand_from login" -l password-stdin
 complete -c korvanta-cli -n "__fish_seen_subcommand_from status" -l json
 complete -c korvanta-cli -n "__fish_seen_subcommand_from ping" -l all -l node
+complete -c korvanta-cli -n "__fish_seen_subcommand_from ping" -l mode -xa "tcp real"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from subscription; and not __fish_seen_subcommand_from add refresh remove list" -a "add refresh remove list"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from add" -l name -l user-agent -r
 complete -c korvanta-cli -n "__fish_seen_subcommand_from settings; and not __fish_seen_subcommand_from get set" -a "get set"
