@@ -231,6 +231,7 @@ TEST_F(CliTest, XrayConfigAppliesTheConnectSettings) {
     int mtu;
     Json dns;
     std::string interfaceName;
+    bool privateDirect = true;  // local networks stay outside the tunnel
   };
   const std::vector<Case> cases = {
       {{}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
@@ -238,7 +239,7 @@ TEST_F(CliTest, XrayConfigAppliesTheConnectSettings) {
       {{"--mtu", "1200"}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
       {{"--mtu", "1280"}, 1280, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
       {{"--dns", " 1.1.1.1 ,, 8.8.4.4\t,", "--interface", "eth0"}, 1440, Json{"1.1.1.1", "8.8.4.4"}, "eth0"},
-      {{"--bypass-lan", "false", "--interface", ""}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto"},
+      {{"--bypass-lan", "false", "--interface", ""}, 1440, Json{"8.8.8.8", "9.9.9.9"}, "auto", false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"xray-config", "--link", link};
@@ -253,8 +254,11 @@ TEST_F(CliTest, XrayConfigAppliesTheConnectSettings) {
     EXPECT_EQ(tun["mtu"], c.mtu);
     EXPECT_EQ(tun["dns"], c.dns);
     EXPECT_EQ(tun["autoOutboundsInterface"], c.interfaceName);
-    // Private destinations stay direct whether or not LAN bypass is on.
-    EXPECT_EQ(config["routing"]["rules"][1]["ip"], Json{"geoip:private"});
+    bool privateDirect = false;
+    for (const Json& rule : config["routing"]["rules"])
+      if (rule.value("outboundTag", "") == "direct" && rule.contains("ip"))
+        privateDirect = rule["ip"] == Json{"geoip:private"};
+    EXPECT_EQ(privateDirect, c.privateDirect);
   }
 }
 
