@@ -1,7 +1,10 @@
 #include "app/state/latency_core.h"
 
+#include <QtGlobal>
+#ifdef Q_OS_LINUX
 #include <signal.h>
 #include <sys/prctl.h>
+#endif
 
 #include <QCoroAbstractSocket>
 #include <QCoroProcess>
@@ -36,8 +39,10 @@ LatencyCoreRun::LatencyCoreRun(std::filesystem::path coreFile) : coreFile_(std::
   process_.setStandardOutputFile(QProcess::nullDevice());
   process_.setStandardErrorFile(QProcess::nullDevice());
   process_.setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
   // A core must not outlive this process when it is killed before stop().
   process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
 }
 
 LatencyCoreRun::~LatencyCoreRun() {
