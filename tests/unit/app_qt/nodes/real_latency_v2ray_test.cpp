@@ -195,5 +195,41 @@ TEST(RealLatencyThroughV2ray, GoodNodesGetFiguresBrokenOnesFailAndNothingIsLeftR
   for (quint16 port : inboundPorts) EXPECT_FALSE(ts::acceptsConnections(port)) << port;
 }
 
+// A core that does not come up fails its batch and is ended all the same: one that exits
+// at once, and one that never listens and ignores the polite signal.
+TEST(RealLatencyThroughACore, ACoreThatDoesNotComeUpFailsItsNodesAndIsEnded) {
+  test_support::ensureCoreApplication();
+  const struct {
+    const char* name;
+    const char* body;
+  } cases[] = {
+      {"exits at once", "exit 3\n"},
+      {"never listens", "trap '' TERM\nwhile :; do sleep 0.1; done\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ts::TempDir dir{"korvanta-dead-core-"};
+    ts::writeFile(dir.path() / "xray", std::string("#!/bin/sh\n"
+                                                   "echo $$ >> \"$(dirname \"$0\")/pids\"\n"
+                                                   "echo \"$3\" >> \"$(dirname \"$0\")/configs\"\n") +
+                                           c.body);
+    std::filesystem::permissions(dir.path() / "xray", std::filesystem::perms::owner_all);
+    std::vector<ServerNode> nodes(2);
+    nodes[0].outbound = outboundOf("vless://" + std::string(kUserId) + "@127.0.0.1:9?type=tcp&security=none#a");
+    nodes[1].outbound = outboundOf("trojan://secret@127.0.0.1:9?sni=b.example#b");
+    const RealLatencyLimits limits{.listenTimeout = 500ms, .requestTimeout = 1s, .stopGrace = 300ms};
+    const std::vector<int> figures =
+        await(measureNodesThroughCore(dir.path() / "xray", nodes, "http://127.0.0.1:9/generate_204", limits));
+    EXPECT_EQ(figures, std::vector<int>(2, ServerNode::kLatencyFailed));
+    const std::vector<std::string> pids = lines(dir.path() / "pids");
+    ASSERT_EQ(pids.size(), 1u);
+    errno = 0;
+    EXPECT_EQ(::kill(std::stoi(pids.front()), 0), -1) << "core still runs";
+    EXPECT_EQ(errno, ESRCH);
+    for (const std::string& config : lines(dir.path() / "configs"))
+      EXPECT_FALSE(std::filesystem::exists(config)) << config;
+  }
+}
+
 }  // namespace
 }  // namespace korvanta::app
