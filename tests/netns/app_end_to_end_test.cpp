@@ -144,9 +144,11 @@ TEST_F(AppEndToEnd, SignsInConnectsVerifiesTheTunnelAndDisconnectsCleanly) {
 }
 
 TEST_F(AppEndToEnd, NodeTheCoreRefusesEndsWithTheFailureNoticeAndLeavesNothingBehind) {
-  // "quic" is a removed transport: the core exits at once on this node's configuration.
+  // The core refuses VLESS without TLS to a public address: it exits at once on this
+  // node's configuration.
   HostedApp hosted([](int fastPort, int) {
-    return trojanLink(kPeerAddress, fastPort, "refused", "&type=quic") + "\n";
+    return "vless://6f1c3a52-8f0e-4c4e-9a43-2b7f5e1d9c01@203.0.113.9:" +
+           std::to_string(fastPort) + "?type=tcp&security=none#refused\n";
   });
   app::LocalStorage storage;
   app::ProviderContainer& c = hosted.startWith(storage);
@@ -166,7 +168,8 @@ TEST_F(AppEndToEnd, NodeTheCoreRefusesEndsWithTheFailureNoticeAndLeavesNothingBe
   EXPECT_NE(outcome.notice->find("xray exited immediately"), std::string::npos) << *outcome.notice;
   EXPECT_NE(outcome.notice->find("(log: " + coreLog.string() + ")"), std::string::npos)
       << *outcome.notice;
-  EXPECT_NE(readFile(coreLog).find("QUIC transport"), std::string::npos) << readFile(coreLog);
+  EXPECT_NE(readFile(coreLog).find("without TLS or REALITY is refused"), std::string::npos)
+      << readFile(coreLog);
   EXPECT_FALSE(outcome.route.has_value());
   EXPECT_EQ(c.vpnManager().state().status(), app::VpnStatus::error);
   EXPECT_EQ(*outcome.notice, std::string("连接失败: ") +

@@ -133,8 +133,8 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
   std::filesystem::permissions(socket, std::filesystem::perms::others_read | std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
 
-  // A member connects; the tunnel is the helper's.
-  ChildProcess connect(asUser({cli, "connect"}, true), dir / "connect.log", env);
+  // A member connects; the tunnel is the helper's. --verbose prints the traffic figures.
+  ChildProcess connect(asUser({cli, "connect", "--verbose"}, true), dir / "connect.log", env);
   ASSERT_TRUE(eventually([&] {
     const std::string out = connect.output();
     return out.find("隧道已验证") != std::string::npos && out.find("流量:") != std::string::npos;
