@@ -28,6 +28,7 @@ AppSettings AppSettings::copyWith(const Changes& changes) const {
   if (changes.vpnProtocolFamily) copy.vpnProtocolFamily = *changes.vpnProtocolFamily;
   if (changes.latencyMode) copy.latencyMode = *changes.latencyMode;
   if (changes.latencyTestUrl) copy.latencyTestUrl = *changes.latencyTestUrl;
+  if (changes.connectMode) copy.connectMode = *changes.connectMode;
   return copy;
 }
 
@@ -45,7 +46,8 @@ Json AppSettings::toMap() const {
               {"logRetentionDays", logRetentionDays},
               {"vpnProtocolFamily", std::string(id(vpnProtocolFamily))},
               {"latencyMode", latencyMode},
-              {"latencyTestUrl", latencyTestUrl}};
+              {"latencyTestUrl", latencyTestUrl},
+              {"connectMode", connectMode}};
 }
 
 AppSettings AppSettings::fromMap(const Json& map) {
@@ -75,6 +77,7 @@ AppSettings AppSettings::fromMap(const Json& map) {
   settings.latencyMode = fields.optionalString("latencyMode").value_or(defaults.latencyMode);
   settings.latencyTestUrl =
       fields.optionalString("latencyTestUrl").value_or(defaults.latencyTestUrl);
+  settings.connectMode = fields.optionalString("connectMode").value_or(defaults.connectMode);
   return settings;
 }
 

@@ -30,6 +30,10 @@ struct AppSettings {
   std::string latencyMode = "real";
   // The page a real measurement fetches through each node; it should answer at once.
   std::string latencyTestUrl = "http://www.gstatic.com/generate_204";
+  // How an Xray node connects: "tun" (every app's traffic through the tunnel device, set
+  // up by the privileged service) or "proxy" (the core's local SOCKS/HTTP inbounds only,
+  // run as the user, with the desktop proxy pointed at them). Anything else is "tun".
+  std::string connectMode = "tun";
 
   // The record used when nothing usable is stored (same as a default-constructed one).
   static AppSettings defaults() { return AppSettings{}; }
@@ -47,10 +51,11 @@ struct AppSettings {
     std::optional<VpnProtocolFamily> vpnProtocolFamily;
     std::optional<std::string> latencyMode;
     std::optional<std::string> latencyTestUrl;
+    std::optional<std::string> connectMode;
   };
   AppSettings copyWith(const Changes& changes) const;
 
-  // All fourteen keys in field order; absent strings as null, the family as its id.
+  // All fifteen keys in field order; absent strings as null, the family as its id.
   Json toMap() const;
   // Absent (or null) keys take their defaults; a present value of the wrong type throws
   // (std::invalid_argument, std::out_of_range). mtu is clamped into kMinMtu..kMaxMtu.

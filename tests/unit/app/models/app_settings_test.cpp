@@ -18,6 +18,8 @@ TEST(AppSettingsMap, EmptyRecordGivesTheDefaults) {
   // default test page.
   EXPECT_EQ(settings.latencyMode, "real");
   EXPECT_EQ(settings.latencyTestUrl, "http://www.gstatic.com/generate_204");
+  // ...and connect through the tunnel device, as every earlier version did.
+  EXPECT_EQ(settings.connectMode, "tun");
 }
 
 TEST(AppSettingsMap, MtuIsClampedIntoTheTunnelRange) {
@@ -52,13 +54,14 @@ TEST(AppSettingsMap, APresentValueOfTheWrongTypeFailsTheRecord) {
         Json{{"bypassLan", "true"}}, Json{{"dns", Json::array({"8.8.8.8"})}},
         Json{{"logRetentionDays", "7"}}, Json{{"vpnProtocolFamily", 1}},
         Json{{"selectedServerId", 12}}, Json{{"logRetentionDays", 9999999999LL}},
-        Json{{"latencyMode", true}}, Json{{"latencyTestUrl", 204}}, Json::array()}) {
+        Json{{"latencyMode", true}}, Json{{"latencyTestUrl", 204}},
+        Json{{"connectMode", false}}, Json::array()}) {
     SCOPED_TRACE(map.dump());
     EXPECT_ANY_THROW(AppSettings::fromMap(map));
   }
 }
 
-TEST(AppSettingsMap, WritesFourteenKeysInFieldOrder) {
+TEST(AppSettingsMap, WritesFifteenKeysInFieldOrder) {
   AppSettings settings;
   settings.locale = "zh_CN";
   settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
@@ -67,7 +70,7 @@ TEST(AppSettingsMap, WritesFourteenKeysInFieldOrder) {
             R"("startOnBoot":false,"autoConnect":false,"bypassLan":true,"mtu":1440,)"
             R"("dns":"8.8.8.8,9.9.9.9","bypassChina":false,"logEnabled":false,)"
             R"("logRetentionDays":7,"vpnProtocolFamily":"openvpn","latencyMode":"real",)"
-            R"("latencyTestUrl":"http://www.gstatic.com/generate_204"})");
+            R"("latencyTestUrl":"http://www.gstatic.com/generate_204","connectMode":"tun"})");
 }
 
 TEST(AppSettingsMap, RoundTripsEveryField) {
@@ -86,6 +89,7 @@ TEST(AppSettingsMap, RoundTripsEveryField) {
   settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
   settings.latencyMode = "tcp";
   settings.latencyTestUrl = "https://example.com/204";
+  settings.connectMode = "proxy";
   EXPECT_EQ(AppSettings::fromMap(settings.toMap()), settings);
 }
 
@@ -108,6 +112,7 @@ TEST(AppSettings, CopyWithChangesOnlyTheGivenFields) {
   EXPECT_EQ(latency.latencyMode, "tcp");
   EXPECT_EQ(latency.latencyTestUrl, "http://a/204");
   EXPECT_EQ(latency.copyWith({.latencyMode = "real"}).latencyTestUrl, "http://a/204");
+  EXPECT_EQ(settings.copyWith({.connectMode = "proxy"}).connectMode, "proxy");
 
   AppSettings connection = settings;
   connection.bypassLan = true;
