@@ -37,7 +37,8 @@ int runSubscriptionAdd(const std::string& url, const std::string& name,
 int runSubscriptionRefresh(const std::string& id);
 int runSubscriptionRemove(const std::string& id);
 
-// The connection settings (dns, mtu, bypass-lan, bypass-china) in the local store: all as
+// The connection settings (dns, mtu, bypass-lan, bypass-china, connect-mode, latency-mode,
+// latency-test-url) in the local store: all as
 // "key = value" lines, or the value of one; set checks the value as the settings screen
 // does. An unknown key is bad usage, a refused value exits with 1.
 int runSettingsGet(const std::optional<std::string>& key);

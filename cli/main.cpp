@@ -97,22 +97,27 @@ int main(int argc, char** argv) {
 
   auto* settings = app.add_subcommand(
       "settings",
-      "Show or change the connection settings: dns, mtu, bypass-lan, bypass-china (they "
-      "apply at the next connect)");
+      "Show or change the connection settings: dns, mtu, bypass-lan, bypass-china, "
+      "connect-mode, latency-mode, latency-test-url (a connection already up keeps what it "
+      "was built with)");
   settings->require_subcommand(0, 1);
   std::optional<std::string> settingKey;
   std::string settingName;
   std::vector<std::string> settingValue;
   auto* settingsGet = settings->add_subcommand(
       "get", "Print every setting as \"key = value\", or the value of KEY");
-  settingsGet->add_option("KEY", settingKey, "dns, mtu, bypass-lan or bypass-china");
+  const std::string keys =
+      "dns, mtu, bypass-lan, bypass-china, connect-mode, latency-mode or latency-test-url";
+  settingsGet->add_option("KEY", settingKey, keys);
   auto* settingsSet = settings->add_subcommand(
       "set", "Check and store one setting; the same rules as the settings screen");
-  settingsSet->add_option("KEY", settingName, "dns, mtu, bypass-lan or bypass-china")->required();
+  settingsSet->add_option("KEY", settingName, keys)->required();
   settingsSet
       ->add_option("VALUE", settingValue,
                    "dns: IPv4/IPv6 addresses, comma- or space-separated; mtu: 1280 to 1440; "
-                   "bypass-*: true/false, on/off, 1/0")
+                   "bypass-*: true/false, on/off, 1/0; connect-mode: tun or proxy; "
+                   "latency-mode: real or tcp; latency-test-url: an http:// or https:// "
+                   "address")
       ->required()
       ->expected(1, -1);
 

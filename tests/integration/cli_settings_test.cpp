@@ -43,7 +43,9 @@ class CliSettingsTest : public ::testing::Test {
 
 TEST_F(CliSettingsTest, ListsTheDefaultsOneKeyPerLine) {
   const std::string all =
-      "dns = 8.8.8.8,9.9.9.9\nmtu = 1440\nbypass-lan = true\nbypass-china = false\n";
+      "dns = 8.8.8.8,9.9.9.9\nmtu = 1440\nbypass-lan = true\nbypass-china = false\n"
+      "connect-mode = tun\nlatency-mode = real\n"
+      "latency-test-url = http://www.gstatic.com/generate_204\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"settings"}, std::vector<std::string>{"settings", "get"}}) {
     const auto listed = cli(args);
@@ -66,6 +68,10 @@ TEST_F(CliSettingsTest, SetStoresWhatTheWindowReads) {
       {{"1300"}, "mtu", "1300"},
       {{"off"}, "bypass-lan", "false"},
       {{"1"}, "bypass-china", "true"},
+      {{"PROXY"}, "connect-mode", "proxy"},
+      {{"tcp"}, "latency-mode", "tcp"},
+      {{"https://cp.cloudflare.com/generate_204"}, "latency-test-url",
+       "https://cp.cloudflare.com/generate_204"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -81,15 +87,21 @@ TEST_F(CliSettingsTest, SetStoresWhatTheWindowReads) {
   EXPECT_EQ(settings.mtu, 1300);
   EXPECT_FALSE(settings.bypassLan);
   EXPECT_TRUE(settings.bypassChina);
+  EXPECT_EQ(settings.connectMode, "proxy");
+  EXPECT_EQ(settings.latencyMode, "tcp");
+  EXPECT_EQ(settings.latencyTestUrl, "https://cp.cloudflare.com/generate_204");
   EXPECT_EQ(settings.themeMode, "system") << "other settings are left alone";
 }
 
 TEST_F(CliSettingsTest, RefusalsSayWhyExitNonZeroAndStoreNothing) {
   ASSERT_EQ(exitCode(cli({"settings", "set", "mtu", "1400"})), 0);
+  const std::string unknown = "（可用: dns、mtu、bypass-lan、bypass-china、connect-mode、latency-mode、"
+                              "latency-test-url）\n";
+  const std::string badUrl = "测速地址必须是以 http:// 或 https:// 开头的网址\n";
   const struct {
     std::vector<std::string> args;
     int code;
-    const char* error;
+    std::string error;
   } cases[] = {
       {{"settings", "set", "dns", "1.1.1.1", "dns.google"}, 1,
        "“dns.google” 不是有效的 IPv4 或 IPv6 地址\n"},
@@ -98,10 +110,13 @@ TEST_F(CliSettingsTest, RefusalsSayWhyExitNonZeroAndStoreNothing) {
       {{"settings", "set", "mtu", "fast"}, 1, "MTU 必须是整数\n"},
       {{"settings", "set", "mtu", "1300", "1400"}, 1, "MTU 必须是整数\n"},
       {{"settings", "set", "bypass-lan", "yes"}, 1, "开关只能填写 true、false、on、off、1 或 0\n"},
-      {{"settings", "set", "theme", "dark"}, 2,
-       "未知的设置项: theme（可用: dns、mtu、bypass-lan、bypass-china）\n"},
-      {{"settings", "get", "bypassLan"}, 2,
-       "未知的设置项: bypassLan（可用: dns、mtu、bypass-lan、bypass-china）\n"},
+      {{"settings", "set", "connect-mode", "socks"}, 1, "连接模式只能填写 tun 或 proxy\n"},
+      {{"settings", "set", "latency-mode", "ping"}, 1, "测速方式只能填写 real 或 tcp\n"},
+      {{"settings", "set", "latency-test-url", "www.gstatic.com/generate_204"}, 1, badUrl},
+      {{"settings", "set", "latency-test-url", "ftp://example.com/"}, 1, badUrl},
+      {{"settings", "set", "latency-test-url", "http://example.com/a", "b"}, 1, badUrl},
+      {{"settings", "set", "theme", "dark"}, 2, "未知的设置项: theme" + unknown},
+      {{"settings", "get", "bypassLan"}, 2, "未知的设置项: bypassLan" + unknown},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -121,10 +136,13 @@ TEST_F(CliSettingsTest, RefusalsSayWhyExitNonZeroAndStoreNothing) {
   EXPECT_EQ(settings.mtu, 1400);
   EXPECT_EQ(settings.dns, "8.8.8.8,9.9.9.9");
   EXPECT_TRUE(settings.bypassLan);
+  EXPECT_EQ(settings, korvanta::app::AppSettings::defaults().copyWith({.mtu = 1400}))
+      << "no refusal stored anything";
 
   const auto help = cli({"settings", "--help"});
   EXPECT_EQ(exitCode(help), 0);
-  EXPECT_NE(help.out.find("bypass-china"), std::string::npos) << help.out;
+  for (const char* key : {"bypass-china", "connect-mode", "latency-mode", "latency-test-url"})
+    EXPECT_NE(help.out.find(key), std::string::npos) << key << "\n" << help.out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/base/models/web_address.h"
 #include "app/base/vpn/xray_config.h"
 
 namespace korvanta::app::connection_settings {
@@ -82,6 +83,14 @@ std::vector<std::string> splitEntries(std::string_view text) {
 
 std::string boolText(bool on) { return on ? "true" : "false"; }
 
+// One of two words, in any letter case; `refusal` otherwise.
+Reading<std::string> readChoice(std::string_view text, std::string_view first,
+                                std::string_view second, std::string refusal) {
+  const std::string word = asciiLower(trimBlanks(text));
+  if (word == first || word == second) return {word, {}};
+  return {std::nullopt, std::move(refusal)};
+}
+
 }  // namespace
 
 Reading<std::string> readDns(std::string_view text) {
@@ -119,6 +128,29 @@ Reading<bool> readSwitch(std::string_view text) {
   return {std::nullopt, "开关只能填写 true、false、on、off、1 或 0"};
 }
 
+Reading<std::string> readConnectMode(std::string_view text) {
+  return readChoice(text, "tun", "proxy", "连接模式只能填写 tun 或 proxy");
+}
+
+Reading<std::string> readLatencyMode(std::string_view text) {
+  return readChoice(text, "real", "tcp", "测速方式只能填写 real 或 tcp");
+}
+
+Reading<std::string> readLatencyTestUrl(std::string_view text) {
+  const std::string_view address = trimBlanks(text);
+  if (!web_address::isHttpAddress(address))
+    return {std::nullopt, "测速地址必须是以 http:// 或 https:// 开头的网址"};
+  return {std::string(address), {}};
+}
+
+std::string_view connectModeOf(const AppSettings& settings) {
+  return settings.connectMode == "proxy" ? "proxy" : "tun";
+}
+
+std::string_view latencyModeOf(const AppSettings& settings) {
+  return settings.latencyMode == "tcp" ? "tcp" : "real";
+}
+
 std::string dnsForDisplay(std::string_view stored) {
   std::string shown;
   for (const std::string& server : parseDnsServers(stored)) {
@@ -133,9 +165,12 @@ std::string_view name(Key key) {
     case Key::dns: return "dns";
     case Key::mtu: return "mtu";
     case Key::bypassLan: return "bypass-lan";
-    case Key::bypassChina: break;
+    case Key::bypassChina: return "bypass-china";
+    case Key::connectMode: return "connect-mode";
+    case Key::latencyMode: return "latency-mode";
+    case Key::latencyTestUrl: break;
   }
-  return "bypass-china";
+  return "latency-test-url";
 }
 
 std::optional<Key> keyFromName(std::string_view text) {
@@ -158,23 +193,30 @@ std::string valueText(const AppSettings& settings, Key key) {
     case Key::dns: return settings.dns;
     case Key::mtu: return std::to_string(settings.mtu);
     case Key::bypassLan: return boolText(settings.bypassLan);
-    case Key::bypassChina: break;
+    case Key::bypassChina: return boolText(settings.bypassChina);
+    case Key::connectMode: return std::string(connectModeOf(settings));
+    case Key::latencyMode: return std::string(latencyModeOf(settings));
+    case Key::latencyTestUrl: break;
   }
-  return boolText(settings.bypassChina);
+  return settings.latencyTestUrl;
 }
 
 std::string apply(AppSettings& settings, Key key, std::string_view text) {
+  // The text-valued keys share one shape: read, then store into their field.
+  const auto store = [&](Reading<std::string> reading, std::string& field) {
+    if (reading.value) field = std::move(*reading.value);
+    return reading.error;
+  };
   switch (key) {
-    case Key::dns: {
-      Reading<std::string> dns = readDns(text);
-      if (dns.value) settings.dns = std::move(*dns.value);
-      return dns.error;
-    }
+    case Key::dns: return store(readDns(text), settings.dns);
     case Key::mtu: {
       const Reading<int> mtu = readMtu(text);
       if (mtu.value) settings.mtu = *mtu.value;
       return mtu.error;
     }
+    case Key::connectMode: return store(readConnectMode(text), settings.connectMode);
+    case Key::latencyMode: return store(readLatencyMode(text), settings.latencyMode);
+    case Key::latencyTestUrl: return store(readLatencyTestUrl(text), settings.latencyTestUrl);
     case Key::bypassLan:
     case Key::bypassChina: break;
   }
@@ -185,7 +227,8 @@ std::string apply(AppSettings& settings, Key key, std::string_view text) {
 
 bool sameConnection(const AppSettings& a, const AppSettings& b) {
   return a.dns == b.dns && a.mtu == b.mtu && a.bypassLan == b.bypassLan &&
-         a.bypassChina == b.bypassChina && a.vpnProtocolFamily == b.vpnProtocolFamily;
+         a.bypassChina == b.bypassChina && connectModeOf(a) == connectModeOf(b) &&
+         a.vpnProtocolFamily == b.vpnProtocolFamily;
 }
 
 }  // namespace korvanta::app::connection_settings

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "app/base/nodes/latency_mode.h"
 #include "app/base/nodes/server_grouping.h"
 #include "app/composition/provider_container.h"
 #include "app/state/auth_notifier.h"
@@ -33,6 +34,8 @@ void ServersViewModel::onAttached() {
   connect(&container().selectedServer(), &SelectedServer::changed, this,
           [this] { readSources(); });
   connect(&container().auth(), &AuthNotifier::stateChanged, this, [this] { readSources(); });
+  connect(&container().settings(), &SettingsNotifier::stateChanged, this,
+          &ServersViewModel::latencyModeChanged);
   readSources();
 }
 
@@ -119,7 +122,9 @@ void ServersViewModel::selectContinent(int index) {
 }
 
 QString ServersViewModel::latencyMode() const {
-  return text(std::string(id(container().serverList().latencyMode())));
+  // From the settings holder, which announces a change before the store has it.
+  if (!realLatencyAvailable()) return text(std::string(id(LatencyMode::tcp)));
+  return text(std::string(id(latencyModeFromId(container().settings().state().latencyMode))));
 }
 
 bool ServersViewModel::realLatencyAvailable() const {

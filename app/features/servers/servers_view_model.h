@@ -26,8 +26,9 @@ class ServersViewModel : public ViewModel {
   Q_PROPERTY(int continentIndex READ continentIndex NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
   Q_PROPERTY(bool sortByLatency READ sortByLatency NOTIFY changed)
-  // How 测速 measures: "real" (through the node) or "tcp"; real only with a core.
-  Q_PROPERTY(QString latencyMode READ latencyMode NOTIFY changed)
+  // How 测速 measures: "real" (through the node) or "tcp"; real only with a core. Follows
+  // the stored setting wherever it is changed (here or on the settings screen).
+  Q_PROPERTY(QString latencyMode READ latencyMode NOTIFY latencyModeChanged)
   Q_PROPERTY(bool realLatencyAvailable READ realLatencyAvailable NOTIFY changed)
   Q_PROPERTY(bool autoSelecting READ autoSelecting NOTIFY changed)
   Q_PROPERTY(bool reloading READ reloading NOTIFY changed)
@@ -93,6 +94,7 @@ class ServersViewModel : public ViewModel {
  signals:
   void changed();
   void expandedChanged();
+  void latencyModeChanged();
 
  private:
   void onAttached() override;

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Korvanta
 
 // The user settings: switches, the backend family and theme pickers, the connection
-// settings, version, sign-out.
+// settings (with the connect mode and how nodes are measured), version, sign-out.
 PageScaffold {
     id: page
     objectName: "settingsPage"
@@ -160,6 +160,30 @@ PageScaffold {
                             isOn: vm.bypassChina
                             onSwitched: on => vm.setBypassChina(on)
                         }
+                        SettingsRow {
+                            objectName: "settingsConnectMode"
+                            iconName: "vpn_key"
+                            text: "连接模式"
+                            subtitle: vm.connectModeSubtitle
+                            arrow: true
+                            onClicked: connectModeSheet.open()
+                        }
+                        SettingsRow {
+                            objectName: "settingsLatencyMode"
+                            iconName: "speed"
+                            text: "测速方式"
+                            subtitle: vm.latencyModeSubtitle
+                            arrow: true
+                            onClicked: latencyModeSheet.open()
+                        }
+                        SettingsRow {
+                            objectName: "settingsLatencyTestUrl"
+                            iconName: "link"
+                            text: "测速地址"
+                            subtitle: vm.latencyTestUrl
+                            arrow: true
+                            onClicked: latencyTestUrlDialog.openWith(vm.latencyTestUrl)
+                        }
                     }
                 }
                 Label {
@@ -202,69 +226,41 @@ PageScaffold {
         }
     }
 
-    BottomSheet {
+    SettingsChoiceSheet {
         id: familySheet
-        parent: Overlay.overlay
-        ColumnLayout {
-            objectName: "settingsFamilySheet"
-            width: parent.width - 40
-            spacing: 4
-            Label {
-                textFormat: Text.PlainText
-                text: "协议族"
-                font.pixelSize: 18
-                font.weight: Font.Medium
-                color: App.theme.onSurface
-                Layout.bottomMargin: 4
-            }
-            Repeater {
-                model: vm.families
-                SettingsChoiceRow {
-                    required property var modelData
-                    objectName: "settingsFamily-" + modelData.id
-                    text: modelData.title
-                    subtitle: modelData.subtitle
-                    current: modelData.id === vm.family
-                    Layout.fillWidth: true
-                    onClicked: {
-                        familySheet.close()
-                        vm.chooseFamily(modelData.id)
-                    }
-                }
-            }
-        }
+        name: "settingsFamily"
+        title: "协议族"
+        choices: vm.families
+        valueRole: "id"
+        current: vm.family
+        onChosen: value => vm.chooseFamily(value)
     }
 
-    BottomSheet {
+    SettingsChoiceSheet {
         id: themeSheet
-        parent: Overlay.overlay
-        ColumnLayout {
-            objectName: "settingsThemeSheet"
-            width: parent.width - 40
-            spacing: 4
-            Label {
-                textFormat: Text.PlainText
-                text: "主题模式"
-                font.pixelSize: 18
-                font.weight: Font.Medium
-                color: App.theme.onSurface
-                Layout.bottomMargin: 4
-            }
-            Repeater {
-                model: vm.themes
-                SettingsChoiceRow {
-                    required property var modelData
-                    objectName: "settingsTheme-" + modelData.mode
-                    text: modelData.title
-                    current: modelData.mode === vm.themeMode
-                    Layout.fillWidth: true
-                    onClicked: {
-                        themeSheet.close()
-                        vm.chooseTheme(modelData.mode)
-                    }
-                }
-            }
-        }
+        name: "settingsTheme"
+        title: "主题模式"
+        choices: vm.themes
+        current: vm.themeMode
+        onChosen: value => vm.chooseTheme(value)
+    }
+
+    SettingsChoiceSheet {
+        id: connectModeSheet
+        name: "settingsConnectMode"
+        title: "连接模式"
+        choices: vm.connectModes
+        current: vm.connectMode
+        onChosen: value => vm.chooseConnectMode(value)
+    }
+
+    SettingsChoiceSheet {
+        id: latencyModeSheet
+        name: "settingsLatencyMode"
+        title: "测速方式"
+        choices: vm.latencyModes
+        current: vm.latencyMode
+        onChosen: value => vm.chooseLatencyMode(value)
     }
 
     SettingsTextDialog {
@@ -275,6 +271,16 @@ PageScaffold {
         placeholder: "8.8.8.8, 9.9.9.9"
         inputHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         save: text => vm.setDns(text)
+    }
+
+    SettingsTextDialog {
+        id: latencyTestUrlDialog
+        objectName: "settingsLatencyTestUrlDialog"
+        title: "测速地址"
+        hint: "真实延迟经节点请求的网址，应当立即应答（如返回 204 的页面）"
+        placeholder: "http://www.gstatic.com/generate_204"
+        inputHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        save: text => vm.setLatencyTestUrl(text)
     }
 
     SettingsTextDialog {

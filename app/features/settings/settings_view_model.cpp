@@ -10,6 +10,7 @@
 #include "app/composition/provider_container.h"
 #include "app/services/connection_settings_watch.h"
 #include "app/state/auth_notifier.h"
+#include "app/state/server_list_notifier.h"
 #include "app/state/settings_notifier.h"
 #include "app_context.h"
 
@@ -39,6 +40,14 @@ QString themeModeTitle(const QString& mode) {
   if (mode == "light") return QStringLiteral("浅色");
   if (mode == "dark") return QStringLiteral("深色");
   return QStringLiteral("跟随系统");
+}
+
+QString connectModeTitle(const QString& mode) {
+  return mode == "proxy" ? QStringLiteral("仅代理模式") : QStringLiteral("全局模式（TUN）");
+}
+
+QString latencyModeTitle(const QString& mode) {
+  return mode == "tcp" ? QStringLiteral("TCP") : QStringLiteral("真实延迟");
 }
 
 QString missingOpenVpnCoreText() {
@@ -98,6 +107,27 @@ QString SettingsViewModel::mtu() const {
 bool SettingsViewModel::bypassLan() const { return container().settings().state().bypassLan; }
 bool SettingsViewModel::bypassChina() const { return container().settings().state().bypassChina; }
 
+QString SettingsViewModel::connectMode() const {
+  return QString::fromUtf8(connection_settings::connectModeOf(container().settings().state()));
+}
+
+QString SettingsViewModel::connectModeSubtitle() const { return connectModeTitle(connectMode()); }
+
+QString SettingsViewModel::latencyMode() const {
+  return QString::fromUtf8(connection_settings::latencyModeOf(container().settings().state()));
+}
+
+QString SettingsViewModel::latencyModeSubtitle() const {
+  const QString mode = latencyMode();
+  if (mode == "real" && !container().serverList().realLatencyAvailable())
+    return latencyModeTitle(mode) + QStringLiteral("（未找到 Xray 核心，暂用 TCP）");
+  return latencyModeTitle(mode);
+}
+
+QString SettingsViewModel::latencyTestUrl() const {
+  return QString::fromStdString(container().settings().state().latencyTestUrl);
+}
+
 bool SettingsViewModel::connectionActive() const {
   return container().connectionSettingsWatch().connectionActive();
 }
@@ -116,6 +146,24 @@ QVariantList SettingsViewModel::themes() const {
   for (const char* mode : {"system", "light", "dark"})
     rows.append(QVariantMap{{"mode", QString(mode)}, {"title", themeModeTitle(mode)}});
   return rows;
+}
+
+QVariantList SettingsViewModel::connectModes() const {
+  return {QVariantMap{{"mode", "tun"},
+                      {"title", connectModeTitle("tun")},
+                      {"subtitle", QStringLiteral("所有应用的流量经过虚拟网卡")}},
+          QVariantMap{{"mode", "proxy"},
+                      {"title", connectModeTitle("proxy")},
+                      {"subtitle", QStringLiteral("只设置系统代理，不需要管理员权限；仅限 Xray 节点")}}};
+}
+
+QVariantList SettingsViewModel::latencyModes() const {
+  return {QVariantMap{{"mode", "real"},
+                      {"title", latencyModeTitle("real")},
+                      {"subtitle", QStringLiteral("经节点请求测速地址")}},
+          QVariantMap{{"mode", "tcp"},
+                      {"title", latencyModeTitle("tcp")},
+                      {"subtitle", QStringLiteral("只连接节点的端口")}}};
 }
 
 QString SettingsViewModel::version() const { return app().version(); }
@@ -214,6 +262,26 @@ QString SettingsViewModel::setMtu(const QString& text) {
 
 void SettingsViewModel::setBypassLan(bool on) { store({.bypassLan = on}); }
 void SettingsViewModel::setBypassChina(bool on) { store({.bypassChina = on}); }
+
+void SettingsViewModel::chooseConnectMode(const QString& mode) {
+  connection_settings::Reading<std::string> chosen =
+      connection_settings::readConnectMode(mode.toStdString());
+  if (chosen.value) store({.connectMode = std::move(chosen.value)});
+}
+
+void SettingsViewModel::chooseLatencyMode(const QString& mode) {
+  connection_settings::Reading<std::string> chosen =
+      connection_settings::readLatencyMode(mode.toStdString());
+  if (chosen.value) store({.latencyMode = std::move(chosen.value)});
+}
+
+QString SettingsViewModel::setLatencyTestUrl(const QString& text) {
+  connection_settings::Reading<std::string> url =
+      connection_settings::readLatencyTestUrl(text.toStdString());
+  if (!url.value) return QString::fromStdString(url.error);
+  store({.latencyTestUrl = std::move(url.value)});
+  return {};
+}
 
 void SettingsViewModel::signOut() { container().auth().logout(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen: the two switches, the backend family and theme pickers, the
-// connection settings (DNS servers, MTU, the two bypass switches), the version and
-// sign-out. Every change goes through the settings holder, so the rest of the app follows
+// connection settings (DNS servers, MTU, the two bypass switches, the connect mode, how
+// nodes are measured and the page they fetch), the version and sign-out. Every change goes through the settings holder, so the rest of the app follows
 // at once; a connection already up keeps what it was built with.
 #include <QCoroTask>
 #include <QObject>
@@ -20,6 +20,10 @@ QString familyTitle(VpnProtocolFamily family);
 QString familyDescription(VpnProtocolFamily family);
 // The theme row's subtitle: "浅色", "深色", else "跟随系统".
 QString themeModeTitle(const QString& mode);
+// The connect mode's title: "仅代理模式" for "proxy", else "全局模式（TUN）"; and the
+// latency mode's: "TCP" for "tcp", else "真实延迟".
+QString connectModeTitle(const QString& mode);
+QString latencyModeTitle(const QString& mode);
 // The missing-core dialog's text, naming this platform's OpenVPN program.
 QString missingOpenVpnCoreText();
 
@@ -37,11 +41,22 @@ class SettingsViewModel : public ViewModel {
   Q_PROPERTY(QString mtu READ mtu NOTIFY settingsChanged)
   Q_PROPERTY(bool bypassLan READ bypassLan NOTIFY settingsChanged)
   Q_PROPERTY(bool bypassChina READ bypassChina NOTIFY settingsChanged)
+  // "tun" or "proxy", and its title.
+  Q_PROPERTY(QString connectMode READ connectMode NOTIFY settingsChanged)
+  Q_PROPERTY(QString connectModeSubtitle READ connectModeSubtitle NOTIFY settingsChanged)
+  // "real" or "tcp" as stored (the servers screen's switch shows the same), and its title;
+  // the title says so when real is chosen but no core is there to measure through.
+  Q_PROPERTY(QString latencyMode READ latencyMode NOTIFY settingsChanged)
+  Q_PROPERTY(QString latencyModeSubtitle READ latencyModeSubtitle NOTIFY settingsChanged)
+  Q_PROPERTY(QString latencyTestUrl READ latencyTestUrl NOTIFY settingsChanged)
   // A connection is up or starting, so changes wait for the next connect.
   Q_PROPERTY(bool connectionActive READ connectionActive NOTIFY connectionChanged)
   // Picker rows: {id, title, subtitle} and {mode, title}.
   Q_PROPERTY(QVariantList families READ families CONSTANT)
   Q_PROPERTY(QVariantList themes READ themes CONSTANT)
+  // Picker rows: {mode, title, subtitle}.
+  Q_PROPERTY(QVariantList connectModes READ connectModes CONSTANT)
+  Q_PROPERTY(QVariantList latencyModes READ latencyModes CONSTANT)
   Q_PROPERTY(QString missingCoreText READ missingCoreText CONSTANT)
   Q_PROPERTY(QString version READ version CONSTANT)
 
@@ -58,9 +73,16 @@ class SettingsViewModel : public ViewModel {
   QString mtu() const;
   bool bypassLan() const;
   bool bypassChina() const;
+  QString connectMode() const;
+  QString connectModeSubtitle() const;
+  QString latencyMode() const;
+  QString latencyModeSubtitle() const;
+  QString latencyTestUrl() const;
   bool connectionActive() const;
   QVariantList families() const;
   QVariantList themes() const;
+  QVariantList connectModes() const;
+  QVariantList latencyModes() const;
   QString missingCoreText() const { return missingOpenVpnCoreText(); }
   QString version() const;
 
@@ -78,6 +100,10 @@ class SettingsViewModel : public ViewModel {
   Q_INVOKABLE QString setMtu(const QString& text);
   Q_INVOKABLE void setBypassLan(bool on);
   Q_INVOKABLE void setBypassChina(bool on);
+  // The pickers' choices; a word other than the two is ignored.
+  Q_INVOKABLE void chooseConnectMode(const QString& mode);
+  Q_INVOKABLE void chooseLatencyMode(const QString& mode);
+  Q_INVOKABLE QString setLatencyTestUrl(const QString& text);
   Q_INVOKABLE void signOut();
 
  signals:

@@ -10,6 +10,7 @@
 
 #include "app/base/desktop/autostart.h"
 #include "app/state/selected_server.h"
+#include "app/state/server_list_notifier.h"
 #include "channel/encodable_value.h"
 #include "channel/method_call.h"
 #include "settings_view_model.h"
@@ -54,14 +55,18 @@ void restartSignedIn(UiHarness& ui) {
   ASSERT_TRUE(ui.until([&] { return ui.router().location() == "/"; }));
 }
 
-// Opens the family picker and picks `family`, once the sheet has come up.
-void pickFamily(UiHarness& ui, const char* family) {
+// Opens the picker of `row` and picks `value`, once the sheet has come up.
+void pickChoice(UiHarness& ui, const QString& row, const QString& value) {
   ui.settle(400);  // a sheet that is still closing would take the click
-  ui.click("settingsFamily");
-  ASSERT_NE(ui.find("settingsFamilySheet"), nullptr);
+  ASSERT_TRUE(scrollIntoView(ui, row));
+  ui.click(row);
+  ASSERT_NE(ui.find(row + "Sheet"), nullptr);
   ui.settle(400);  // the sheet slides in
-  ui.click(QString("settingsFamily-") + family);
+  ui.click(row + "-" + value);
+  ui.settle(400);  // a sheet still sliding out would take the next click
 }
+
+void pickFamily(UiHarness& ui, const char* family) { pickChoice(ui, "settingsFamily", family); }
 
 // Opens a connection setting's dialog, types `text` and presses 保存; gives the error the
 // dialog then shows, empty when it closed.
@@ -69,6 +74,7 @@ QString submitSetting(UiHarness& ui, const QString& row, const QString& text) {
   const QString dialog = row + "Dialog";
   ui.settle(400);  // a dialog that is still closing would take the click
   if (!ui.exists(dialog + "-field")) {
+    if (!scrollIntoView(ui, row)) return "no row";
     ui.click(row);
     if (ui.find(dialog + "-field") == nullptr) return "no dialog";
     ui.settle(400);  // the dialog fades in
@@ -138,6 +144,9 @@ TEST(SettingsScreen, SwitchesAreStoredAndSurviveARestart) {
   EXPECT_TRUE(ui.container->settings().state().autoConnect);
 }
 
+constexpr const char* kUrlRefusal = "测速地址必须是以 http:// 或 https:// 开头的网址";
+constexpr const char* kDefaultTestUrl = "http://www.gstatic.com/generate_204";
+
 TEST(SettingsScreen, ConnectionSettingsAreCheckedStoredAndSurviveARestart) {
   QmlWarnings warnings;
   UiHarness ui({.height = 1000, .signedIn = true});
@@ -163,6 +172,10 @@ TEST(SettingsScreen, ConnectionSettingsAreCheckedStoredAndSurviveARestart) {
       {"settingsDns", "", "请至少填写一个 DNS 服务器"},
       {"settingsMtu", "1500", "MTU 必须在 1280 到 1440 之间"},
       {"settingsMtu", "abc", "MTU 必须是整数"},
+      {"settingsLatencyTestUrl", "www.gstatic.com/generate_204", kUrlRefusal},
+      {"settingsLatencyTestUrl", "ftp://example.com/", kUrlRefusal},
+      {"settingsLatencyTestUrl", "http://user:secret@example.com/", kUrlRefusal},
+      {"settingsLatencyTestUrl", "<b>http://example.com</b>", kUrlRefusal},
   };
   QString open;  // the row whose dialog the cases left open
   for (const auto& c : refused) {
@@ -174,6 +187,7 @@ TEST(SettingsScreen, ConnectionSettingsAreCheckedStoredAndSurviveARestart) {
     EXPECT_EQ(ui.property(open + "Dialog-error", "textFormat").toInt(), Qt::PlainText);
     EXPECT_EQ(ui.container->settings().state().dns, "8.8.8.8,9.9.9.9");
     EXPECT_EQ(ui.container->settings().state().mtu, 1440);
+    EXPECT_EQ(ui.container->settings().state().latencyTestUrl, kDefaultTestUrl);
   }
   ui.click(open + "Dialog-cancel");
   ui.settle(300);
@@ -216,6 +230,84 @@ TEST(SettingsScreen, ConnectionSettingsAreCheckedStoredAndSurviveARestart) {
   EXPECT_TRUE(switchOn(ui, "settingsBypassChina"));
 }
 
+// A real measurement that answers at once, so the window offers real latency.
+void offerRealLatency(UiHarness& ui) {
+  ui.container->serverList().setRealLatencyMeasure(
+      [](std::vector<app::ServerNode> nodes, std::string) -> QCoro::Task<std::vector<int>> {
+        co_return std::vector<int>(nodes.size(), 42);
+      });
+}
+
+TEST(SettingsScreen, ModesAndTestAddressArePickedStoredAndSurviveARestart) {
+  QmlWarnings warnings;
+  UiHarness ui({.height = 1000, .signedIn = true});
+  offerRealLatency(ui);
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_EQ(ui.text("settingsConnectMode-subtitle"), "全局模式（TUN）");
+  EXPECT_EQ(ui.text("settingsLatencyMode-subtitle"), "真实延迟");
+  EXPECT_EQ(ui.text("settingsLatencyTestUrl-subtitle"), kDefaultTestUrl);
+
+  pickChoice(ui, "settingsConnectMode", "proxy");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsConnectMode-subtitle") == "仅代理模式"; }));
+  EXPECT_EQ(ui.container->settings().state().connectMode, "proxy");
+  pickChoice(ui, "settingsLatencyMode", "tcp");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsLatencyMode-subtitle") == "TCP"; }));
+  EXPECT_EQ(ui.container->settings().state().latencyMode, "tcp");
+
+  // The servers screen's switch reads the same stored mode, and its change shows here.
+  ui.router().go("/servers");
+  ASSERT_NE(ui.find("serversLatencyMode"), nullptr);
+  EXPECT_FALSE(ui.property("serversLatencyMode", "real").toBool());
+  ui.click("serversLatencyMode");
+  EXPECT_TRUE(ui.property("serversLatencyMode", "real").toBool());
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_EQ(ui.text("settingsLatencyMode-subtitle"), "真实延迟");
+  pickChoice(ui, "settingsLatencyMode", "real");  // the current one: nothing changes
+  EXPECT_EQ(ui.container->settings().state().latencyMode, "real");
+  pickChoice(ui, "settingsLatencyMode", "tcp");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsLatencyMode-subtitle") == "TCP"; }));
+
+  EXPECT_EQ(submitSetting(ui, "settingsLatencyTestUrl", " https://cp.cloudflare.com/generate_204 "),
+            "");
+  EXPECT_EQ(ui.text("settingsLatencyTestUrl-subtitle"), "https://cp.cloudflare.com/generate_204");
+  // The dialog starts from the stored address.
+  ui.settle(400);
+  ui.click("settingsLatencyTestUrl");
+  ASSERT_NE(ui.find("settingsLatencyTestUrlDialog-field"), nullptr);
+  EXPECT_EQ(ui.text("settingsLatencyTestUrlDialog-field"), "https://cp.cloudflare.com/generate_204");
+  ui.settle(400);
+  ui.click("settingsLatencyTestUrlDialog-cancel");
+  EXPECT_EQ(warnings.containing("Settings"), std::vector<std::string>{});
+
+  restartSignedIn(ui);
+  const app::AppSettings& stored = ui.container->settings().state();
+  EXPECT_EQ(stored.connectMode, "proxy");
+  EXPECT_EQ(stored.latencyMode, "tcp");
+  EXPECT_EQ(stored.latencyTestUrl, "https://cp.cloudflare.com/generate_204");
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_EQ(ui.text("settingsConnectMode-subtitle"), "仅代理模式");
+  EXPECT_EQ(ui.text("settingsLatencyMode-subtitle"), "TCP");
+  EXPECT_EQ(ui.text("settingsLatencyTestUrl-subtitle"), "https://cp.cloudflare.com/generate_204");
+  ASSERT_TRUE(scrollIntoView(ui, "settingsConnectMode"));
+  ui.click("settingsConnectMode");
+  ASSERT_NE(ui.find("settingsConnectModeSheet"), nullptr);
+  ui.settle(400);
+  EXPECT_TRUE(ui.exists("settingsConnectMode-proxy-check")) << "the stored mode is marked";
+  EXPECT_FALSE(ui.exists("settingsConnectMode-tun-check"));
+}
+
+TEST(SettingsScreen, RealLatencyWithoutACoreSaysTcpIsUsed) {
+  UiHarness ui({.height = 1000, .signedIn = true});
+  ui.router().go("/settings");
+  ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
+  EXPECT_EQ(ui.text("settingsLatencyMode-subtitle"), "真实延迟（未找到 Xray 核心，暂用 TCP）");
+  pickChoice(ui, "settingsLatencyMode", "tcp");
+  ASSERT_TRUE(ui.until([&] { return ui.text("settingsLatencyMode-subtitle") == "TCP"; }));
+}
+
 TEST(SettingsScreen, ChangesWhileConnectedWaitForTheNextConnect) {
   UiHarness ui({.height = 1000, .signedIn = true});
   ASSERT_TRUE(ui.until([&] { return ui.container->selectedServer().value().has_value(); }));
@@ -229,8 +321,21 @@ TEST(SettingsScreen, ChangesWhileConnectedWaitForTheNextConnect) {
   ui.router().go("/settings");
   ASSERT_NE(ui.find("settingsConnectionNote"), nullptr);
   EXPECT_EQ(ui.text("settingsConnectionNote"), "更改将在下次连接时生效");
-  // A setting a connect ignores is no reason for the notice.
+  // Settings a connect ignores are no reason for the notice.
   ui.click("settingsAutoConnect");
+  pickChoice(ui, "settingsLatencyMode", "tcp");
+  EXPECT_EQ(submitSetting(ui, "settingsLatencyTestUrl", "https://cp.cloudflare.com/"), "");
+  ui.router().go("/");
+  ASSERT_NE(ui.find("homePage"), nullptr);
+  EXPECT_FALSE(ui.exists("homeSettingsNotice"));
+
+  // The connect mode is one a connect reads.
+  ui.router().go("/settings");
+  pickChoice(ui, "settingsConnectMode", "proxy");
+  ui.router().go("/");
+  ASSERT_NE(ui.find("homeSettingsNotice"), nullptr);
+  ui.router().go("/settings");
+  pickChoice(ui, "settingsConnectMode", "tun");
   ui.router().go("/");
   ASSERT_NE(ui.find("homePage"), nullptr);
   EXPECT_FALSE(ui.exists("homeSettingsNotice"));

@@ -114,11 +114,90 @@ TEST(ConnectionSettingsSwitch, ReadsTheUsualWordsForOnAndOff) {
   EXPECT_EQ(readSwitch("yes").error, "开关只能填写 true、false、on、off、1 或 0");
 }
 
+TEST(ConnectionSettingsModes, ReadTheirTwoWordsInAnyLetterCase) {
+  const std::string connectRefusal = "连接模式只能填写 tun 或 proxy";
+  const std::string latencyRefusal = "测速方式只能填写 real 或 tcp";
+  const struct {
+    std::function<Reading<std::string>(std::string_view)> read;
+    std::string typed;
+    std::optional<std::string> value;
+    std::string error;
+  } cases[] = {
+      {readConnectMode, "tun", "tun", ""},
+      {readConnectMode, " PROXY\n", "proxy", ""},
+      {readConnectMode, "Tun", "tun", ""},
+      {readConnectMode, "socks", std::nullopt, connectRefusal},
+      {readConnectMode, "", std::nullopt, connectRefusal},
+      {readConnectMode, "tun proxy", std::nullopt, connectRefusal},
+      {readConnectMode, "仅代理模式", std::nullopt, connectRefusal},
+      {readLatencyMode, "real", "real", ""},
+      {readLatencyMode, "TCP", "tcp", ""},
+      {readLatencyMode, "\treal ", "real", ""},
+      {readLatencyMode, "udp", std::nullopt, latencyRefusal},
+      {readLatencyMode, std::string("tcp\0", 4), std::nullopt, latencyRefusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Reading<std::string> mode = c.read(c.typed);
+    EXPECT_EQ(mode.value, c.value);
+    EXPECT_EQ(mode.error, c.error);
+  }
+}
+
+TEST(ConnectionSettingsTestUrl, TakesAbsoluteWebAddressesWithAHostOnly) {
+  const struct {
+    std::string typed;
+    std::optional<std::string> stored;
+  } cases[] = {
+      {"http://www.gstatic.com/generate_204", "http://www.gstatic.com/generate_204"},
+      {"  https://cp.cloudflare.com/ \n", "https://cp.cloudflare.com/"},
+      {"HTTPS://Example.COM", "HTTPS://Example.COM"},
+      {"http://127.0.0.1:8080/204?probe=1&x=%2F#top", "http://127.0.0.1:8080/204?probe=1&x=%2F#top"},
+      {"http://[2001:db8::1]:65535/", "http://[2001:db8::1]:65535/"},
+      {"http://[::1]", "http://[::1]"},
+      {"http://my_host.lan?x", "http://my_host.lan?x"},
+      {"http://例子.测试/路径", "http://例子.测试/路径"},
+      {"", std::nullopt},
+      {"www.gstatic.com/generate_204", std::nullopt},
+      {"ftp://example.com/", std::nullopt},
+      {"socks5://127.0.0.1:1080", std::nullopt},
+      {"https:/example.com", std::nullopt},
+      {"http://", std::nullopt},
+      {"http:///generate_204", std::nullopt},
+      {"http://:80/", std::nullopt},
+      {"http://example.com:0/", std::nullopt},
+      {"http://example.com:65536/", std::nullopt},
+      {"http://example.com:/", std::nullopt},
+      {"http://example.com:80x/", std::nullopt},
+      {"http://user:secret@example.com/", std::nullopt},
+      {"http://example..com/", std::nullopt},
+      {"http://[2001:db8::1/", std::nullopt},
+      {"http://[not-v6]/", std::nullopt},
+      {"http://[::1]x/", std::nullopt},
+      {"http://exa mple.com/", std::nullopt},
+      {"http://example.com/a b", std::nullopt},
+      {"http://example.com/<script>", std::nullopt},
+      {"http://example.com/%zz", std::nullopt},
+      {"http://example.com/%4", std::nullopt},
+      {std::string("http://example.com/\0x", 21), std::nullopt},
+      {"http://example.com/\x7f", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Reading<std::string> url = readLatencyTestUrl(c.typed);
+    EXPECT_EQ(url.value, c.stored);
+    EXPECT_EQ(url.error, c.stored ? "" : "测速地址必须是以 http:// 或 https:// 开头的网址");
+  }
+}
+
 TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAccepted) {
   for (Key key : kKeys) EXPECT_EQ(keyFromName(name(key)), key);
   EXPECT_EQ(keyFromName("bypassLan"), std::nullopt);
   EXPECT_EQ(keyFromName("DNS"), std::nullopt);
-  EXPECT_EQ(unknownKeyText("foo"), "未知的设置项: foo（可用: dns、mtu、bypass-lan、bypass-china）");
+  EXPECT_EQ(keyFromName("connectMode"), std::nullopt);
+  EXPECT_EQ(unknownKeyText("foo"),
+            "未知的设置项: foo（可用: dns、mtu、bypass-lan、bypass-china、connect-mode、"
+            "latency-mode、latency-test-url）");
 
   const AppSettings defaults;
   const struct {
@@ -135,6 +214,12 @@ TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAcc
       {Key::bypassLan, "maybe", "true", false},
       {Key::bypassChina, "on", "true", true},
       {Key::bypassChina, "", "false", false},
+      {Key::connectMode, "Proxy", "proxy", true},
+      {Key::connectMode, "direct", "tun", false},
+      {Key::latencyMode, "tcp", "tcp", true},
+      {Key::latencyMode, "icmp", "real", false},
+      {Key::latencyTestUrl, " https://cp.cloudflare.com/ ", "https://cp.cloudflare.com/", true},
+      {Key::latencyTestUrl, "cp.cloudflare.com", "http://www.gstatic.com/generate_204", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(name(c.key)) + " " + c.typed);
@@ -153,12 +238,29 @@ TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAcc
   }
 }
 
+TEST(ConnectionSettings, StoredModesOutsideTheirWordsReadAsTheDefaults) {
+  AppSettings settings;
+  settings.connectMode = "PROXY";
+  settings.latencyMode = "";
+  EXPECT_EQ(connectModeOf(settings), "tun");
+  EXPECT_EQ(latencyModeOf(settings), "real");
+  EXPECT_EQ(valueText(settings, Key::connectMode), "tun");
+  EXPECT_EQ(valueText(settings, Key::latencyMode), "real");
+  settings.connectMode = "proxy";
+  settings.latencyMode = "tcp";
+  EXPECT_EQ(valueText(settings, Key::connectMode), "proxy");
+  EXPECT_EQ(valueText(settings, Key::latencyMode), "tcp");
+}
+
 TEST(ConnectionSettings, SameConnectionLooksAtWhatAConnectReads) {
   const AppSettings base;
   AppSettings other = base;
   other.themeMode = "dark";
   other.autoConnect = true;
   other.selectedServerId = "another";
+  other.latencyMode = "tcp";
+  other.latencyTestUrl = "https://cp.cloudflare.com/";
+  other.connectMode = "something-old";  // read as tun, like the default
   EXPECT_TRUE(sameConnection(base, other)) << "settings a connect ignores";
 
   const std::function<void(AppSettings&)> changes[] = {
@@ -167,6 +269,7 @@ TEST(ConnectionSettings, SameConnectionLooksAtWhatAConnectReads) {
       [](AppSettings& s) { s.bypassLan = false; },
       [](AppSettings& s) { s.bypassChina = true; },
       [](AppSettings& s) { s.vpnProtocolFamily = VpnProtocolFamily::openvpn; },
+      [](AppSettings& s) { s.connectMode = "proxy"; },
   };
   for (const auto& change : changes) {
     AppSettings changed = base;
