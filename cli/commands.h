@@ -27,11 +27,13 @@ int runLogin(const std::string& username, bool passwordFromStdin);
 int runLogout();
 // `json`: one JSON object for scripts instead of the lines.
 int runStatus(bool json = false);
-int runNodes();
+// With `json` (also for ping and subscription list): one JSON document for scripts instead
+// of the lines; notes still go to standard error.
+int runNodes(bool json = false);
 // `mode` "tcp" or "real"; none: the stored mode (real needs the Xray core, else tcp).
 int runPing(bool all, const std::optional<std::string>& nodeId,
-            const std::optional<std::string>& mode);
-int runSubscriptionList();
+            const std::optional<std::string>& mode, bool json = false);
+int runSubscriptionList(bool json = false);
 int runSubscriptionAdd(const std::string& url, const std::string& name,
                        const std::string& userAgent);
 int runSubscriptionRefresh(const std::string& id);

@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
   status->add_flag("--json", statusAsJson,
                    "print one JSON object: signedIn, user, nodes, selectedNode, vpnService");
   auto* nodes = app.add_subcommand("nodes", "List the stored nodes (* marks the selected one)");
+  bool nodesAsJson = false;
+  nodes->add_flag("--json", nodesAsJson,
+                  "print one JSON array of nodes: id, name, protocol, address, port, "
+                  "subscriptionId, continent, group, selected, latency, latencyText");
 
   bool pingAllNodes = false;
   std::optional<std::string> nodeId;
@@ -81,6 +85,9 @@ int main(int argc, char** argv) {
                    "tcp: a request to the node's own port; real: a request through the node "
                    "(needs the Xray core; the default when it is there)")
       ->check(CLI::IsMember({"tcp", "real"}));
+  bool pingAsJson = false;
+  ping->add_flag("--json", pingAsJson,
+                 "print one JSON object: mode, and nodes as `nodes --json` gives them");
 
   auto* subscription = app.add_subcommand("subscription", "Manage subscriptions");
   subscription->require_subcommand(1);
@@ -94,6 +101,10 @@ int main(int argc, char** argv) {
   auto* subRemove = subscription->add_subcommand("remove", "Delete a subscription and its nodes");
   subRemove->add_option("ID", subscriptionId, "subscription id")->required();
   auto* subList = subscription->add_subcommand("list", "List the subscriptions");
+  bool subscriptionsAsJson = false;
+  subList->add_flag("--json", subscriptionsAsJson,
+                    "print one JSON array: id, name, url (secrets masked), nodeCount, "
+                    "updatedAt, enabled");
 
   auto* settings = app.add_subcommand(
       "settings",
@@ -165,12 +176,12 @@ int main(int argc, char** argv) {
   if (*login) return runLogin(username, passwordStdin);
   if (*logout) return runLogout();
   if (*status) return runStatus(statusAsJson);
-  if (*nodes) return runNodes();
-  if (*ping) return runPing(pingAllNodes, nodeId, pingMode);
+  if (*nodes) return runNodes(nodesAsJson);
+  if (*ping) return runPing(pingAllNodes, nodeId, pingMode, pingAsJson);
   if (*subAdd) return runSubscriptionAdd(subscriptionUrl, subscriptionName, userAgent);
   if (*subRefresh) return runSubscriptionRefresh(subscriptionId);
   if (*subRemove) return runSubscriptionRemove(subscriptionId);
-  if (*subList) return runSubscriptionList();
+  if (*subList) return runSubscriptionList(subscriptionsAsJson);
   if (*connect) return runConnect(connectOptions);
   if (*disconnect) return runDisconnect();
   if (*settingsSet) {

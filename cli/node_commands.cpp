@@ -1,4 +1,5 @@
-// nodes, ping and subscription: the stored node and subscription lists.
+// nodes, ping and subscription: the stored node and subscription lists. With `json` the
+// listings print one JSON document on standard output and nothing else there.
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -15,18 +16,10 @@
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/headless_app.h"
+#include "cli/listing_json.h"
 
 namespace korvanta::cli {
 namespace {
-
-// -1 is "not measured" in a stored list and "not reachable" right after a measurement;
-// the other negative figures come from measurements through the node.
-std::string latencyText(int ms, bool justMeasured) {
-  if (ms >= 0) return std::to_string(ms) + " ms";
-  if (ms == app::ServerNode::kLatencyTimedOut) return "超时";
-  if (ms == app::ServerNode::kLatencyFailed) return "失败";
-  return justMeasured ? "不可达" : "-";
-}
 
 void printNode(const app::ServerNode& node, bool selected, bool justMeasured = false) {
   std::cout << (selected ? "* " : "  ") << node.id << "  " << app::label(node.protocol) << "  "
@@ -60,24 +53,31 @@ void reportSkippedLines(app::SubscriptionListNotifier& subscriptions) {
 
 }  // namespace
 
-int runNodes() {
+int runNodes(bool json) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     HeadlessApp headless({});
     co_await headless.start();
     auto& container = headless.container();
     const auto& nodes = container.serverList().state();
+    const auto& selected = container.selectedServer().value();
+    if (json) {
+      app::Json listed = app::Json::array();
+      for (const auto& node : nodes)
+        listed.push_back(nodeJson(node, selected && selected->id == node.id));
+      std::cout << listed.dump(2) << "\n";
+      co_return kOk;
+    }
     if (nodes.empty()) {
       std::cout << "没有节点\n";
       co_return kOk;
     }
-    const auto& selected = container.selectedServer().value();
     for (const auto& node : nodes) printNode(node, selected && selected->id == node.id);
     co_return kOk;
   });
 }
 
 int runPing(bool all, const std::optional<std::string>& nodeId,
-            const std::optional<std::string>& mode) {
+            const std::optional<std::string>& mode, bool json) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     HeadlessApp headless({});
     co_await headless.start();
@@ -92,26 +92,49 @@ int runPing(bool all, const std::optional<std::string>& nodeId,
       std::cerr << "没有找到 Xray 核心，改用 TCP 测速\n";
       chosen = app::LatencyMode::tcp;
     }
+    // {"mode": "real"|"tcp", "nodes": [...]}, fastest first, for one node or all.
+    const auto printJson = [&](const std::vector<app::ServerNode>& measured) {
+      app::Json listed = app::Json::array();
+      for (const auto& node : measured) listed.push_back(nodeJson(node, false, true));
+      std::cout << app::Json{{"mode", std::string(app::id(chosen))}, {"nodes", listed}}.dump(2)
+                << "\n";
+    };
     if (all) {
       co_await servers.pingAll(chosen);
-      for (const auto& node : app::rankedByLatency(servers.state())) printNode(node, false, true);
+      const std::vector<app::ServerNode> ranked = app::rankedByLatency(servers.state());
+      if (json) {
+        printJson(ranked);
+      } else {
+        for (const auto& node : ranked) printNode(node, false, true);
+      }
       co_return kOk;
     }
-    const std::optional<app::ServerNode> node = chooseNode(container, nodeId);
+    std::optional<app::ServerNode> node = chooseNode(container, nodeId);
     if (!node) co_return kNothingUsable;
     auto measuring = servers.pingServer(*node, chosen);
     const int ms = co_await std::move(measuring);
     co_await servers.updateLatency(node->id, ms);
-    std::cout << node->remark << ": " << latencyText(ms, true) << "\n";
+    node->latencyMs = ms;
+    if (json) {
+      printJson({*node});
+    } else {
+      std::cout << node->remark << ": " << latencyText(ms, true) << "\n";
+    }
     co_return kOk;
   });
 }
 
-int runSubscriptionList() {
+int runSubscriptionList(bool json) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     HeadlessApp headless({});
     co_await headless.start();
     const auto& subscriptions = headless.container().subscriptionList().state();
+    if (json) {
+      app::Json listed = app::Json::array();
+      for (const auto& s : subscriptions) listed.push_back(subscriptionJson(s));
+      std::cout << listed.dump(2) << "\n";
+      co_return kOk;
+    }
     if (subscriptions.empty()) std::cout << "没有订阅\n";
     for (const auto& s : subscriptions) {
       std::cout << s.id << "  " << s.name << "  " << s.serverCount << " 个节点  "

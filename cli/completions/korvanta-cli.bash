@@ -27,18 +27,19 @@ _korvanta_cli() {
       [[ $cur == -* ]] || { _filedir; return; } ;;
     xray-config) options="--link --dns --mtu --bypass-lan --interface" ;;
     login) options="--password-stdin" ;;
-    status) options="--json" ;;
+    status|nodes) options="--json" ;;
     ping)
       if [[ $prev == --mode ]]; then
         COMPREPLY=($(compgen -W "tcp real" -- "$cur")); return
       fi
-      options="--all --node --mode" ;;
+      options="--all --node --mode --json" ;;
     subscription)
       if [[ -z $sub ]]; then
         COMPREPLY=($(compgen -W "add refresh remove list" -- "$cur")); return
       fi
       case "$sub" in
         add) options="--name --user-agent" ;;
+        list) options="--json" ;;
       esac ;;
     settings)
       if [[ -z $sub ]]; then

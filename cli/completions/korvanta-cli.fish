@@ -7,7 +7,7 @@ complete -c korvanta-cli -n "__fish_seen_subcommand_from parse uri ovpn-digest o
 complete -c korvanta-cli -n "__fish_seen_subcommand_from xray-config" -l link -l dns -l mtu -l interface -r
 complete -c korvanta-cli -n "__fish_seen_subcommand_from xray-config" -l bypass-lan -xa "true false"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from login" -l password-stdin
-complete -c korvanta-cli -n "__fish_seen_subcommand_from status" -l json
+complete -c korvanta-cli -n "__fish_seen_subcommand_from status nodes ping list" -l json
 complete -c korvanta-cli -n "__fish_seen_subcommand_from ping" -l all -l node
 complete -c korvanta-cli -n "__fish_seen_subcommand_from ping" -l mode -xa "tcp real"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from subscription; and not __fish_seen_subcommand_from add refresh remove list" -a "add refresh remove list"
