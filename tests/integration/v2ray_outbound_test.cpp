@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/base/core/json.h"
+#include "app/base/protocols/link_encoding.h"
 #include "app/base/protocols/protocol_parser.h"
 #include "tests/integration/support/child_process.h"
 #include "tests/integration/support/free_port.h"
@@ -36,27 +37,6 @@ constexpr std::string_view kTrojanPasswordInLink = "tr0jan%20p%40ss%2F1";
 constexpr std::string_view kSsMethod = "chacha20-ietf-poly1305";
 constexpr std::string_view kSsPassword = "ss-secret:with-colon";
 constexpr std::string_view kPageBody = "korvanta page served on loopback\n";
-
-// Standard alphabet with padding, or the URL-safe one without (as SIP002 links use).
-std::string base64(std::string_view bytes, bool urlSafe) {
-  const char* alphabet = urlSafe
-      ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
-      : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t chunk = 0;
-    for (size_t j = 0; j < 3; ++j)
-      chunk = (chunk << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    for (size_t j = 0; j < 4; ++j) {
-      if (j <= n)
-        out += alphabet[(chunk >> (18 - 6 * j)) & 0x3f];
-      else if (!urlSafe)
-        out += '=';
-    }
-  }
-  return out;
-}
 
 // Server ports, one inbound per scheme.
 struct InboundPorts {
@@ -172,7 +152,7 @@ const LinkCase kCases[] = {
                           {"port", p.vmess}, {"id", kUserId},   {"aid", 0},
                           {"scy", "auto"}, {"net", "tcp"},      {"type", "none"},
                           {"host", ""},  {"path", ""},          {"tls", ""}};
-       return "vmess://" + base64(body.dump(), false);
+       return "vmess://" + link_encoding::encodeBase64(body.dump());
      }},
     // Without sni the address becomes the server name, checked against the IP SAN.
     {"trojan_address_as_server_name", VpnProtocol::trojan, "trojan@in",
@@ -187,15 +167,15 @@ const LinkCase kCases[] = {
      }},
     {"shadowsocks_sip002", VpnProtocol::shadowsocks, "ss@in",
      [](const InboundPorts& p) {
-       return "ss://" + base64(std::string(kSsMethod) + ":" + std::string(kSsPassword), true) +
+       return "ss://" +
+              link_encoding::encodeBase64Url(std::string(kSsMethod) + ":" + std::string(kSsPassword)) +
               "@" + hostPort(p.shadowsocks) + "#SS%20local";
      }},
     {"shadowsocks_whole_link_base64", VpnProtocol::shadowsocks, "ss@in",
      [](const InboundPorts& p) {
        return "ss://" +
-              base64(std::string(kSsMethod) + ":" + std::string(kSsPassword) + "@" +
-                         hostPort(p.shadowsocks),
-                     false) +
+              link_encoding::encodeBase64(std::string(kSsMethod) + ":" + std::string(kSsPassword) +
+                                          "@" + hostPort(p.shadowsocks)) +
               "#SS%20legacy";
      }},
 };

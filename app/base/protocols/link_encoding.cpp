@@ -123,6 +123,16 @@ std::string encodeBase64(std::string_view bytes) {
   return out;
 }
 
+std::string encodeBase64Url(std::string_view bytes) {
+  std::string out = encodeBase64(bytes);
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  for (char& c : out) {
+    if (c == '+') c = '-';
+    else if (c == '/') c = '_';
+  }
+  return out;
+}
+
 std::string percentDecode(std::string_view text, bool plusAsSpace) {
   std::string out;
   out.reserve(text.size());

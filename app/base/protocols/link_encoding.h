@@ -1,6 +1,6 @@
 #pragma once
-// Byte-level codecs of share links: Base64 (read in both alphabets, written in the
-// standard one) and percent-encoding. Pure functions on string views.
+// Byte-level codecs of share links: Base64 (read in both alphabets, written in either) and
+// percent-encoding. Pure functions on string views.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +17,9 @@ std::optional<std::string> decodeBase64Text(std::string_view text,
 
 // Standard alphabet with "=" fill.
 std::string encodeBase64(std::string_view bytes);
+// URL-safe alphabet ("-" and "_" for "+" and "/") without fill, as SIP002 Shadowsocks links
+// write their user part.
+std::string encodeBase64Url(std::string_view bytes);
 
 // Percent-decodes `text` into UTF-8 text; with `plusAsSpace` a "+" reads as a blank (query
 // form encoding), otherwise it stays "+". Throws std::invalid_argument for a truncated or

@@ -52,21 +52,30 @@ TEST(LinkBase64, ReportsWhyDecodingFailed) {
   EXPECT_EQ(error, "invalid UTF-8");
 }
 
-TEST(LinkBase64, EncodesStandardAlphabetWithFill) {
+TEST(LinkBase64, EncodesStandardAlphabetWithFillAndUrlSafeWithout) {
   const struct {
     std::string input;
     const char* expected;
+    const char* urlSafe;
   } cases[] = {
-      {"", ""},
-      {"A", "QQ=="},
-      {"AB", "QUI="},
-      {"ABC", "QUJD"},
-      {"?>?>", "Pz4/Pg=="},
-      {std::string("\xFB\xEF", 2), "++8="},
+      {"", "", ""},
+      {"A", "QQ==", "QQ"},
+      {"AB", "QUI=", "QUI"},
+      {"ABC", "QUJD", "QUJD"},
+      {"?>?>", "Pz4/Pg==", "Pz4_Pg"},
+      {std::string("\xFB\xEF", 2), "++8=", "--8"},
+      {"aes-128-gcm:p@ss/w+rd", "YWVzLTEyOC1nY206cEBzcy93K3Jk", "YWVzLTEyOC1nY206cEBzcy93K3Jk"},
+      {std::string("\xFF\xFE\xFD\xFC", 4), "//79/A==", "__79_A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(link_encoding::encodeBase64(c.input), c.expected);
+    EXPECT_EQ(link_encoding::encodeBase64Url(c.input), c.urlSafe);
+  }
+  // What is written in either form reads back as it was.
+  for (const std::string text : {"vmess {\"ps\":\"节点\"}", "chacha20-ietf-poly1305:ss-secret"}) {
+    EXPECT_EQ(decodeBase64Text(link_encoding::encodeBase64(text)), text);
+    EXPECT_EQ(decodeBase64Text(link_encoding::encodeBase64Url(text)), text);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/protocols/link_encoding.h"
 #include "app/base/protocols/protocol_parser.h"
 #include "app/state/real_latency_probe.h"
 #include "tests/integration/support/child_process.h"
@@ -37,19 +38,6 @@ constexpr const char* kSsMethod = "chacha20-ietf-poly1305";
 constexpr const char* kSsPassword = "ss-secret";
 
 std::string hostPort(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
-
-std::string base64UrlSafe(const std::string& bytes) {
-  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t chunk = 0;
-    for (size_t j = 0; j < 3; ++j)
-      chunk = (chunk << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    for (size_t j = 0; j <= n; ++j) out += alphabet[(chunk >> (18 - 6 * j)) & 0x3f];
-  }
-  return out;
-}
 
 Json serverConfig(uint16_t vlessPort, uint16_t vmessPort, uint16_t ssPort) {
   auto inbound = [](const char* tag, uint16_t port, const char* protocol, Json settings) {
@@ -127,13 +115,7 @@ TEST(RealLatencyThroughV2ray, GoodNodesGetFiguresBrokenOnesFailAndNothingIsLeftR
   const Json vmessBody = {{"v", "2"}, {"ps", "vmess"}, {"add", "127.0.0.1"}, {"port", vmessPort},
                           {"id", kUserId}, {"aid", 0}, {"scy", "auto"}, {"net", "tcp"},
                           {"type", "none"}, {"tls", ""}};
-  std::string vmessBase64;
-  {
-    const std::string text = vmessBody.dump();
-    vmessBase64 = base64UrlSafe(text);
-    for (char& c : vmessBase64) c = c == '-' ? '+' : c == '_' ? '/' : c;
-    while (vmessBase64.size() % 4) vmessBase64 += '=';
-  }
+  const std::string vmessBase64 = link_encoding::encodeBase64(vmessBody.dump());
   constexpr int kFigure = 0;
   // The core retries a refused connection for longer than the request may take, so a node
   // where nothing listens may end either way.
@@ -145,13 +127,13 @@ TEST(RealLatencyThroughV2ray, GoodNodesGetFiguresBrokenOnesFailAndNothingIsLeftR
   } cases[] = {
       {"vless", "vless://" + std::string(kUserId) + "@" + hostPort(vlessPort) + "?type=tcp&security=none#v", 0},
       {"vmess", "vmess://" + vmessBase64, 0},
-      {"shadowsocks", "ss://" + base64UrlSafe(std::string(kSsMethod) + ":" + kSsPassword) + "@" + hostPort(ssPort) + "#s", 0},
+      {"shadowsocks", "ss://" + link_encoding::encodeBase64Url(std::string(kSsMethod) + ":" + kSsPassword) + "@" + hostPort(ssPort) + "#s", 0},
       {"nothing listening", "vless://" + std::string(kUserId) + "@" + hostPort(nothingListens) + "?type=tcp&security=none#n",
        kEitherFailure},
       {"hangs up", "vless://" + std::string(kUserId) + "@" + hostPort(hangingUp.serverPort()) + "?type=tcp&security=none#h",
        ServerNode::kLatencyFailed},
       // The server drops a wrong password in its own way (closed or held).
-      {"wrong password", "ss://" + base64UrlSafe(std::string(kSsMethod) + ":wrong") + "@" + hostPort(ssPort) + "#w",
+      {"wrong password", "ss://" + link_encoding::encodeBase64Url(std::string(kSsMethod) + ":wrong") + "@" + hostPort(ssPort) + "#w",
        kEitherFailure},
       {"silent node", "vless://" + std::string(kUserId) + "@" + hostPort(silent.port()) + "?type=tcp&security=none#q",
        ServerNode::kLatencyTimedOut},
