@@ -2,6 +2,8 @@
 // Awaiting a method call on the VPN channel from a coroutine. A call the host answers with
 // an error, or does not know, raises PlatformException.
 #include <coroutine>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,25 +15,39 @@ namespace korvanta::app {
 
 // `co_await MethodCallAwaiter{channel, "stopVpn"}` gives the reply, whatever its kind. The
 // channel's messenger must deliver the reply on the thread that awaits.
+//
+// With an `owner`, a reply that arrives once the owner is gone is dropped and the waiting
+// coroutine is never resumed: an object that ends with calls in flight (the app closing
+// while a connect waits for the host) is not run into after its end.
 struct MethodCallAwaiter {
   korvanta::MethodChannel& channel;
   std::string method;
   korvanta::EncodableValue arguments;
   korvanta::MethodReply reply;
+  std::optional<std::weak_ptr<const void>> owner;
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> waiting) {
-    channel.invokeMethod(method, arguments, [this, waiting](const korvanta::MethodReply& r) {
-      reply = r;
-      waiting.resume();
-    });
+    channel.invokeMethod(method, arguments,
+                         [this, waiting, owner = owner](const korvanta::MethodReply& r) {
+                           if (owner && owner->expired()) return;
+                           reply = r;
+                           waiting.resume();
+                         });
   }
   korvanta::MethodReply await_resume() { return std::move(reply); }
 };
 
 inline MethodCallAwaiter callMethod(korvanta::MethodChannel& channel, std::string method,
                                     korvanta::EncodableValue arguments = {}) {
-  return MethodCallAwaiter{channel, std::move(method), std::move(arguments), {}};
+  return MethodCallAwaiter{channel, std::move(method), std::move(arguments), {}, std::nullopt};
+}
+
+// As above, resumed only while `owner` (when given) lives.
+inline MethodCallAwaiter callMethod(korvanta::MethodChannel& channel,
+                                    std::optional<std::weak_ptr<const void>> owner,
+                                    std::string method, korvanta::EncodableValue arguments = {}) {
+  return MethodCallAwaiter{channel, std::move(method), std::move(arguments), {}, std::move(owner)};
 }
 
 // The success value of a reply; throws PlatformException for an error or not implemented.

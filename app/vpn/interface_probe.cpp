@@ -21,7 +21,7 @@ QCoro::Task<std::optional<std::string>> InterfaceProbe::detect() {
   // Copies: QCoro's co_return moves from what it is given, and the cache must stay.
   if (probed_) co_return std::optional<std::string>(cached_);
   probed_ = true;
-  const korvanta::MethodReply reply = co_await callMethod(channel_, "detectOutboundInterface");
+  const korvanta::MethodReply reply = co_await callMethod(channel_, owner_, "detectOutboundInterface");
   if (reply.isSuccess()) {
     const std::string name = reply.value.isString() ? trimmed(reply.value.asString()) : "";
     if (!name.empty()) {

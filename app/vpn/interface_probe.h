@@ -4,6 +4,7 @@
 // this object and never asked again, also after a failure: the tun inbound then binds
 // "auto".
 #include <QCoroTask>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,10 @@ namespace korvanta::app {
 
 class InterfaceProbe {
  public:
-  // `vpnChannel` is "com.korvanta/vpn" and must outlive this object.
-  explicit InterfaceProbe(korvanta::MethodChannel& vpnChannel) : channel_(vpnChannel) {}
+  // `vpnChannel` is "com.korvanta/vpn" and must outlive this object. Replies that come
+  // once `owner` (when given) has gone are dropped.
+  explicit InterfaceProbe(korvanta::MethodChannel& vpnChannel, std::optional<std::weak_ptr<const void>> owner = std::nullopt)
+      : channel_(vpnChannel), owner_(std::move(owner)) {}
 
   // The trimmed adapter name, or none. A call made while the first one is still waiting
   // gets none at once.
@@ -25,6 +28,7 @@ class InterfaceProbe {
 
  private:
   korvanta::MethodChannel& channel_;
+  std::optional<std::weak_ptr<const void>> owner_;
   bool probed_ = false;
   std::optional<std::string> cached_;
 };

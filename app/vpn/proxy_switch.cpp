@@ -20,13 +20,13 @@ QCoro::Task<ProxySwitch> ProxySwitcher::enable() {
   arguments["httpHost"] = kLocalHost;
   arguments["httpPort"] = kHttpPort;
   const korvanta::MethodReply reply =
-      co_await callMethod(channel_, "setSystemProxy", std::move(arguments));
+      co_await callMethod(channel_, owner_, "setSystemProxy", std::move(arguments));
   if (reply.isError() && reply.errorCode == kUnsupportedDesktopCode) co_return ProxySwitch::unsupportedDesktop;
   co_return switched(reply) ? ProxySwitch::switched : ProxySwitch::failed;
 }
 
 QCoro::Task<bool> ProxySwitcher::disable() {
-  const korvanta::MethodReply reply = co_await callMethod(channel_, "clearSystemProxy");
+  const korvanta::MethodReply reply = co_await callMethod(channel_, owner_, "clearSystemProxy");
   co_return switched(reply);
 }
 

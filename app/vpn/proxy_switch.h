@@ -4,6 +4,8 @@
 // disconnect. Whoever answers the VPN channel's proxy methods does the switching and
 // keeps the backup: the user's own process, also when the helper runs the VPN.
 #include <QCoroTask>
+#include <memory>
+#include <optional>
 
 #include "channel/method_channel.h"
 
@@ -21,8 +23,10 @@ class ProxySwitcher {
   static constexpr int kSocksPort = 10808;
   static constexpr int kHttpPort = 10809;
 
-  // `vpnChannel` is "com.korvanta/vpn" and must outlive this object.
-  explicit ProxySwitcher(korvanta::MethodChannel& vpnChannel) : channel_(vpnChannel) {}
+  // `vpnChannel` is "com.korvanta/vpn" and must outlive this object. Replies that come
+  // once `owner` (when given) has gone are dropped.
+  explicit ProxySwitcher(korvanta::MethodChannel& vpnChannel, std::optional<std::weak_ptr<const void>> owner = std::nullopt)
+      : channel_(vpnChannel), owner_(std::move(owner)) {}
 
   // The host's answer: unsupportedDesktop for its UNSUPPORTED_DESKTOP error, failed for a
   // false or any other reply.
@@ -31,6 +35,7 @@ class ProxySwitcher {
 
  private:
   korvanta::MethodChannel& channel_;
+  std::optional<std::weak_ptr<const void>> owner_;
 };
 
 }  // namespace korvanta::app

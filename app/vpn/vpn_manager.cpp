@@ -71,8 +71,8 @@ VpnManager::VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings 
       methods_(messenger, kMethodChannel),
       events_(messenger, kEventChannel),
       settings_(std::move(settings)),
-      systemProxy_(methods_),
-      outboundInterface_(methods_),
+      systemProxy_(methods_, lifetime_),
+      outboundInterface_(methods_, lifetime_),
       runLog_(settings_.runLogCapacity),
       attemptPrefix_(QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString() + "-") {
   QObject::connect(&probeTimer_, &QTimer::timeout, this, [this] {
@@ -260,7 +260,7 @@ void VpnManager::debugLog(const std::string& line) {
 // ---- calls ---------------------------------------------------------------------------------
 
 QCoro::Task<bool> VpnManager::requestPermission() {
-  const MethodReply reply = co_await callMethod(methods_, "requestPermission");
+  const MethodReply reply = co_await callMethod(methods_, lifetime_, "requestPermission");
   if (!reply.isSuccess()) {
     std::string message = reply.isError() ? reply.errorMessage : "No implementation found for method requestPermission on channel " + std::string(kMethodChannel);
     throw VpnException("申请 VPN 权限失败: " + message);
@@ -272,13 +272,13 @@ QCoro::Task<void> VpnManager::selectBackend(VpnProtocolFamily family) {
   // The host falls back to the family named in "startVpn"; a refusal here changes nothing.
   EncodableMap arguments;
   arguments["family"] = std::string(id(family));
-  co_await callMethod(methods_, "selectBackend", std::move(arguments));
+  co_await callMethod(methods_, lifetime_, "selectBackend", std::move(arguments));
 }
 
 QCoro::Task<bool> VpnManager::checkCore() {
   EncodableMap arguments;
   arguments["family"] = "openvpn";
-  const MethodReply reply = co_await callMethod(methods_, "checkCore", std::move(arguments));
+  const MethodReply reply = co_await callMethod(methods_, lifetime_, "checkCore", std::move(arguments));
   co_return reply.isSuccess() && reply.value.isBool() && reply.value.asBool();
 }
 
@@ -345,7 +345,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
 
     EncodableMap prepareArguments;
     prepareArguments["config"] = config;
-    successValueOf(co_await callMethod(methods_, "prepareConfig", std::move(prepareArguments)),
+    successValueOf(co_await callMethod(methods_, lifetime_, "prepareConfig", std::move(prepareArguments)),
                    "prepareConfig", kMethodChannel);
     throwIfCancelled(*outcome);
     co_await selectBackend(chosenFamily);
@@ -362,7 +362,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
     startArguments["inboundTag"] = kInboundTag;
     startArguments["options"] = toEncodable(options);
     const EncodableValue started = successValueOf(
-        co_await callMethod(methods_, "startVpn", std::move(startArguments)), "startVpn",
+        co_await callMethod(methods_, lifetime_, "startVpn", std::move(startArguments)), "startVpn",
         kMethodChannel);
     const bool accepted = started == EncodableValue("started") ||
                           started == EncodableValue("ok") || started == EncodableValue(true);
@@ -384,7 +384,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
       if (chosenFamily == VpnProtocolFamily::xray) co_await switchProxyOn();
       startDiagnostics("connected", familyId);
     } else {
-      const MethodReply stopped = co_await callMethod(methods_, "stopVpn");
+      const MethodReply stopped = co_await callMethod(methods_, lifetime_, "stopVpn");
       (void)stopped;  // the time-out is what gets reported
       startDiagnostics(std::string("timeout: ") + kConnectTimedOut, familyId);
       throw VpnException(kConnectTimedOut);
@@ -444,7 +444,7 @@ QCoro::Task<void> VpnManager::disconnect() {
       log(std::string("[VpnManager] SystemProxy.disable() failed: ") + e.what());
     }
   }
-  const MethodReply stopped = co_await callMethod(methods_, "stopVpn");
+  const MethodReply stopped = co_await callMethod(methods_, lifetime_, "stopVpn");
   if (!stopped.isSuccess()) log("[VpnManager] stop error: " + errorText(stopped));
   systemProxyOn_ = false;
   co_await settleProxyRestores();
@@ -474,7 +474,7 @@ QCoro::Task<void> VpnManager::pollTraffic() {
   // A slow answer is not overtaken by the next tick.
   if (pollingTraffic_) co_return;
   pollingTraffic_ = true;
-  const MethodReply reply = co_await callMethod(methods_, "getTraffic");
+  const MethodReply reply = co_await callMethod(methods_, lifetime_, "getTraffic");
   pollingTraffic_ = false;
   if (reply.isSuccess() && reply.value.isMap() && state_.status() == VpnStatus::connected)
     applyTraffic(readTraffic(reply.value));

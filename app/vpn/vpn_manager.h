@@ -78,8 +78,8 @@ class VpnManager : public QObject {
   static constexpr const char* kUnsupportedDesktopNotice =
       "当前桌面不支持自动设置系统代理，流量仍经隧道；需要时请手动设为 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)";
 
-  // `messenger` is the app's end of the channels and must outlive the manager; the manager
-  // must outlive the calls it has in flight.
+  // `messenger` is the app's end of the channels and must outlive the manager. Calls still
+  // in flight when the manager ends are dropped with it.
   explicit VpnManager(korvanta::BinaryMessenger& messenger, VpnManagerSettings settings = {},
                       QObject* parent = nullptr);
   ~VpnManager() override;
@@ -168,6 +168,9 @@ class VpnManager : public QObject {
   QCoro::Task<void> pollTraffic();
   void updateTrafficPolling();
 
+  // Replies to calls still in flight when the manager ends are dropped by it expiring,
+  // so no sequence resumes on a manager that is gone.
+  std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
   korvanta::MethodChannel methods_;
   korvanta::EventChannel events_;
   VpnManagerSettings settings_;

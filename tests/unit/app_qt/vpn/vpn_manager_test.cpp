@@ -686,5 +686,42 @@ TEST_F(VpnManagerTest, TheProbeRecordsWhetherTheTunnelCarriesTraffic) {
   EXPECT_EQ(count("[VPN-PROBE] DNS OK -> 10.1.2.3"), 2);
 }
 
+// A host end that answers nothing until the test says so.
+class HoldingMessenger final : public korvanta::BinaryMessenger {
+ public:
+  void send(const std::string& channel, korvanta::MessageBytes message, korvanta::BinaryReply onReply) override {
+    const auto call = korvanta::StandardMethodCodec::decodeMethodCall(message);
+    held.push_back({channel + " " + (call ? call.value().method : "?"), std::move(onReply)});
+  }
+  void setMessageHandler(const std::string&, korvanta::BinaryMessageHandler) override {}
+
+  std::vector<std::pair<std::string, korvanta::BinaryReply>> held;
+};
+
+// The app closing while a connect waits for the host: the manager ends with its calls in
+// flight, and their late answers must not run on what is gone.
+TEST(VpnManagerLifetime, AnswersThatComeAfterTheManagerEndedAreDropped) {
+  test_support::ensureCoreApplication();
+  HoldingMessenger host;
+  VpnManagerSettings settings;
+  settings.probeFirstDelay = kNeverMs;
+  auto manager = std::make_unique<VpnManager>(host, settings);
+  manager->init();
+  QCoro::Task<void> connecting = manager->connect(kXrayConfig, tunnelOptions(), "node-1", "东京 01");
+  ASSERT_EQ(host.held.size(), 2u);
+  EXPECT_EQ(host.held[1].first, std::string(VpnManager::kMethodChannel) + " requestPermission");
+
+  manager.reset();
+  for (auto& [call, reply] : host.held)
+    if (reply) reply(korvanta::StandardMethodCodec::encodeSuccessEnvelope(true));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(connecting.isReady()) << "the connect went on after its manager ended";
+  // Only the subscription's end follows, from the manager's own end.
+  std::vector<std::string> asked;
+  for (const auto& held : host.held) asked.push_back(held.first);
+  EXPECT_EQ(asked, (std::vector<std::string>{"com.korvanta/vpn_events listen", "com.korvanta/vpn requestPermission",
+                                             "com.korvanta/vpn_events cancel"}));
+}
+
 }  // namespace
 }  // namespace korvanta::app
