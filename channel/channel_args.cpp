@@ -40,13 +40,18 @@ std::optional<std::int32_t> readNumber(const EncodableValue& value) {
   return std::nullopt;
 }
 
-bool readBypassFlag(const EncodableValue& arguments, std::string_view key) {
+// A boolean, or a number read as C reads it; anything else (or nothing) is `fallback`.
+bool readFlag(const EncodableValue& arguments, std::string_view key, bool fallback) {
   const EncodableValue* value = findArgument(arguments, key);
-  if (value == nullptr) return true;
+  if (value == nullptr) return fallback;
   if (const auto* flag = value->getIf<bool>()) return *flag;
   if (const auto* number = value->getIf<std::int32_t>()) return *number != 0;
   if (const auto* number = value->getIf<std::int64_t>()) return *number != 0;
-  return true;
+  return fallback;
+}
+
+bool readBypassFlag(const EncodableValue& arguments, std::string_view key) {
+  return readFlag(arguments, key, true);
 }
 
 }  // namespace
@@ -110,6 +115,7 @@ TunOptions readTunOptions(const EncodableValue& startArguments) {
   result.ipv6Prefix = readIntArgument(options, "ipv6Prefix", result.ipv6Prefix);
   result.dnsServers = splitDnsServers(readStringArgument(options, "dns"));
   result.bypassLan = readBypassFlag(options, "bypassLan");
+  result.proxyOnly = readFlag(options, "proxyOnly", false);
   return result;
 }
 

@@ -16,6 +16,9 @@ struct TunOptions {
   int ipv6Prefix = 64;
   std::vector<std::string> dnsServers;
   bool bypassLan = true;  // carried along; no host step reads it
+  // The core serves its local SOCKS/HTTP inbounds only: no device, routes or DNS, and the
+  // user's own process runs it.
+  bool proxyOnly = false;
 
   friend bool operator==(const TunOptions&, const TunOptions&) = default;
 };

@@ -37,6 +37,10 @@ LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHos
   settings_.xrayCoreFolder = coreDir;
   settings_.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
   settings_.probeHost = options.probeHost;
+  if (options.proxyOnly) {
+    settings_.starts = VpnHostSettings::Starts::proxyOnly;
+    settings_.servesSystemProxy = false;
+  }
   const SysStatus folder = SystemFileStore().ensurePrivateFolder(settings_.privateFolder);
   if (!folder.ok()) throw std::runtime_error("private folder: " + folder.message);
 

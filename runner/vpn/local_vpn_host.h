@@ -24,6 +24,9 @@ struct LocalVpnHostOptions {
   std::string probeHost = "www.google.com";
   // Switched to the tunnel's DNS when systemd-resolved is not running.
   std::filesystem::path resolvConf = "/etc/resolv.conf";
+  // Runs only the proxy-only starts of this user's own process (no device, nothing that
+  // needs root) and leaves the system proxy to the caller's own service.
+  bool proxyOnly = false;
 };
 
 // $KORVANTA_HOME/run when KORVANTA_HOME is set, else DefaultPrivateFolder().

@@ -75,6 +75,7 @@ VpnBackendRegistry& VpnHost::ensureRegistry() {
     xray.privateFolder = settings_.privateFolder;
     xray.probeHost = settings_.probeHost;
     xray.timings = settings_.xrayTimings;
+    xray.localPortAccepts = settings_.localPortAccepts;
     registry_ = std::make_unique<VpnBackendRegistry>(
         std::make_unique<XrayService>(os_, std::move(xray)),
         openVpnFactory_ ? openVpnFactory_(os_, settings_) : nullptr,
@@ -182,6 +183,10 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
       [gate = stateGate_](const std::string& status, const std::string& error) { gate->report(status, error); });
 
   const TunOptions options = readTunOptions(arguments);
+  if (std::string refused = startKindRefusal(options, family); !refused.empty()) {
+    result.error(kStartError, std::move(refused));
+    return;
+  }
   if (!settings_.ownDeviceName.empty() && family == "xray") {
     if (std::string refused = XrayDeviceRefusal(configuration, options.adapterName, settings_.ownDeviceName);
         !refused.empty()) {
@@ -202,6 +207,16 @@ void VpnHost::startVpn(const EncodableValue& arguments, const MethodResult& resu
     message += " (log: " + logPath + ")";
   }
   result.error(kStartError, message);
+}
+
+std::string VpnHost::startKindRefusal(const TunOptions& options, const std::string& family) const {
+  const bool proxyOnlyService = settings_.starts == VpnHostSettings::Starts::proxyOnly;
+  if (options.proxyOnly && !proxyOnlyService)
+    return "proxy-only connections run in the user's own process, not in this VPN service";
+  if (!options.proxyOnly && proxyOnlyService)
+    return "this process runs proxy-only connections only; the tunnel is the VPN service's";
+  if (options.proxyOnly && family != "xray") return "a proxy-only connection runs the Xray core only";
+  return {};
 }
 
 void VpnHost::switchSystemProxy(const MethodCall& call, const MethodResult& result) {

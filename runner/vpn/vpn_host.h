@@ -72,6 +72,8 @@ class VpnHost {
   void selectBackend(const EncodableValue& arguments, const MethodResult& result);
   void startVpn(const EncodableValue& arguments, const MethodResult& result);
   void switchSystemProxy(const MethodCall& call, const MethodResult& result);
+  // Why this service does not run a start of this kind; empty when it does.
+  std::string startKindRefusal(const TunOptions& options, const std::string& family) const;
 
   OsServices& os_;
   const VpnHostSettings settings_;

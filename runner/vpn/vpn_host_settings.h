@@ -4,7 +4,9 @@
 // host the Xray health check resolves, which address the OpenVPN ping check asks, and
 // both backends' waits.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "runner/vpn/core_files.h"
@@ -35,6 +37,14 @@ struct VpnHostSettings {
   // service configures whatever device a request names, so a caller must not be able to
   // aim it at another one. Empty: any.
   std::string ownDeviceName;
+  // Which starts this service runs: tunnel starts (the privileged helper, or a process
+  // running as root), or the proxy-only starts a user's own process runs for itself,
+  // with no device and nothing that needs root.
+  enum class Starts { tunnel, proxyOnly };
+  Starts starts = Starts::tunnel;
+  // Whether the core's local port accepts connections (XrayServiceSettings); empty: a
+  // real connection attempt.
+  std::function<bool(std::uint16_t port)> localPortAccepts;
 };
 
 // Where OpenVPN is looked for: `preferred` when it holds "openvpn", else the system's

@@ -55,4 +55,24 @@ std::string XrayDeviceRefusal(const std::string& configText, const std::string& 
   return {};
 }
 
+ProxyOnlyInbound XrayProxyOnlyInbound(const std::string& configText) {
+  const Json config = Json::parse(configText, nullptr, false);
+  const auto inbounds = config.is_object() ? config.find("inbounds") : config.end();
+  if (!config.is_object() || inbounds == config.end() || !inbounds->is_array())
+    return {std::nullopt, "a proxy-only start needs a configuration with inbounds"};
+  std::optional<std::uint16_t> socksPort;
+  for (const Json& inbound : *inbounds) {
+    if (!inbound.is_object()) continue;
+    const Json protocol = inbound.value("protocol", Json());
+    if (protocol == "tun") return {std::nullopt, "a proxy-only start must not open a tunnel device"};
+    const Json port = inbound.value("port", Json());
+    if (socksPort || protocol != "socks" || inbound.value("listen", Json()) != "127.0.0.1" ||
+        !port.is_number_unsigned() || port.get<std::uint64_t>() == 0 || port.get<std::uint64_t>() > 65535)
+      continue;
+    socksPort = static_cast<std::uint16_t>(port.get<std::uint64_t>());
+  }
+  if (!socksPort) return {std::nullopt, "a proxy-only start needs a SOCKS inbound on 127.0.0.1"};
+  return {socksPort, {}};
+}
+
 }  // namespace korvanta

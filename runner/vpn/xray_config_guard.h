@@ -5,6 +5,8 @@
 // asset files in routing rules. The service opens none for its callers: such a
 // configuration is refused, naming each reference.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,13 @@ std::vector<std::string> XrayConfigFileReferences(const std::string& configText)
 // `ownDevice`; a TUN inbound without a name would get the core's default and is refused.
 std::string XrayDeviceRefusal(const std::string& configText, const std::string& requestedDevice,
                               const std::string& ownDevice);
+
+// A proxy-only start opens no device: its configuration must have no TUN inbound, and
+// its SOCKS inbound on 127.0.0.1 is what the start waits for.
+struct ProxyOnlyInbound {
+  std::optional<std::uint16_t> socksPort;  // none: refused, for `refusal`
+  std::string refusal;
+};
+ProxyOnlyInbound XrayProxyOnlyInbound(const std::string& configText);
 
 }  // namespace korvanta

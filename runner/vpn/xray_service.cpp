@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runner/platform/device_name.h"
+#include "runner/platform/loopback_tcp.h"
 #include "runner/vpn/core_files.h"
 #include "runner/vpn/start_log.h"
 #include "runner/vpn/xray_config_guard.h"
@@ -54,6 +55,16 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
     LogStartStep(LastError());
     return false;
   }
+  std::optional<std::uint16_t> localProxyPort;
+  if (options.proxyOnly) {
+    const ProxyOnlyInbound inbound = XrayProxyOnlyInbound(configuration);
+    if (!inbound.socksPort) {
+      reporter_.setLastError(inbound.refusal);
+      LogStartStep(LastError());
+      return false;
+    }
+    localProxyPort = inbound.socksPort;
+  }
   const std::filesystem::path& folder = settings_.privateFolder;
   os_.files().ensurePrivateFolder(folder);  // a failure shows up as the failed write below
   const std::filesystem::path configPath = folder / kConfigFileName;
@@ -91,46 +102,88 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   }
 
   LogStartStep("posix_spawn ok; waiting for xray to stabilise");
-  const Stabilisation stabilisation = waitForTunnelDevice(*child, options);
+  const Stabilisation stabilisation = localProxyPort ? waitForLocalProxy(*child, *localProxyPort)
+                                                     : waitForTunnelDevice(*child, options);
   if (stabilisation == Stabilisation::Exited) {
     keepEarlyExitOutput(*child);
     reporter_.setLastError("xray exited immediately (code " + exitCodeText(child->exitCode()) +
-                           ") — config rejected or tun failed; see xray log");
+                           (localProxyPort ? ") — config rejected or its local port taken; see xray log"
+                                           : ") — config rejected or tun failed; see xray log"));
     LogStartStep(LastError());
     return false;
   }
-  LogStartStep(stabilisation == Stabilisation::DeviceUp
-                   ? "xray alive; tunnel device " + options.adapterName + " up"
-                   : "xray alive after " + durationText(settings_.timings.stabiliseMs));
+  if (localProxyPort && stabilisation == Stabilisation::TimedOut) {
+    // Nothing to wait for afterwards: without its local port the core serves nobody.
+    child->terminate(settings_.timings.terminateWaitMs);
+    keepEarlyExitOutput(*child);
+    reporter_.setLastError("xray did not open its local proxy port 127.0.0.1:" +
+                           std::to_string(*localProxyPort) + " within " +
+                           durationText(settings_.timings.stabiliseMs) + "; see xray log");
+    LogStartStep(LastError());
+    return false;
+  }
+  if (localProxyPort) {
+    LogStartStep("xray alive; local proxy 127.0.0.1:" + std::to_string(*localProxyPort) + " accepts");
+  } else {
+    LogStartStep(stabilisation == Stabilisation::Ready
+                     ? "xray alive; tunnel device " + options.adapterName + " up"
+                     : "xray alive after " + durationText(settings_.timings.stabiliseMs));
+  }
   LogStartStep("about to write xray.log and create logFileHandle_");
   child_ = std::move(child);
   configPath_ = configPath;
 
   openCoreLog();
 
-  if (!SetupTunnel(options)) {
+  if (localProxyPort) {
+    LogStartStep("proxy-only run: no tunnel device to set up");
+  } else if (!SetupTunnel(options)) {
     LogStartStep("SetupTunnel failed: " + LastError() + "; calling Stop() and returning false");
     Stop();
     return false;
+  } else {
+    LogStartStep("SetupTunnel ok; about to start monitor/health/log threads");
   }
 
-  LogStartStep("SetupTunnel ok; about to start monitor/health/log threads");
   beginRun();
   if (reporter_.sendState("connecting", "")) LogStartStep("stateCallback('connecting') dispatched");
   startWorker([this] { MonitorLoop(); });
-  startWorker([this] { HealthLoop(); });
   startWorker([this] { LogLoop(); });
+  if (localProxyPort) {
+    // The local port is all a proxy-only run offers; whether the node behind it works is
+    // for the client's own check through that port.
+    reporter_.sendStateOnce(verified_, "connected", "",
+                            "[vpn] local proxy accepts connections; reporting connected");
+    LogStartStep("2 worker threads started; XrayService::Start returning true");
+    return true;
+  }
+  startWorker([this] { HealthLoop(); });
   LogStartStep("all 3 worker threads started; XrayService::Start returning true");
   return true;
 }
 
 XrayService::Stabilisation XrayService::waitForTunnelDevice(ChildProcess& child,
                                                             const TunOptions& options) {
+  return waitUntil(child, [&] { return tunnelDeviceReady(options); });
+}
+
+XrayService::Stabilisation XrayService::waitForLocalProxy(ChildProcess& child, std::uint16_t port) {
+  return waitUntil(child, [&] { return localPortAccepts(port); });
+}
+
+bool XrayService::localPortAccepts(std::uint16_t port) const {
+  if (settings_.localPortAccepts) return settings_.localPortAccepts(port);
+  SysStatus error;
+  return ConnectLoopback(port, error) != nullptr;
+}
+
+XrayService::Stabilisation XrayService::waitUntil(ChildProcess& child,
+                                                  const std::function<bool()>& ready) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.timings.stabiliseMs);
   for (;;) {
     if (child.waitForExit(0)) return Stabilisation::Exited;
-    if (tunnelDeviceReady(options)) return Stabilisation::DeviceUp;
+    if (ready()) return Stabilisation::Ready;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Stabilisation::TimedOut;

@@ -7,11 +7,15 @@
 //   - the monitor: connection time, traffic figures, heartbeats, the core's exit;
 //   - the health check: name resolution through the tunnel ("connected", "error");
 //   - the log reader: the core's output into xray.log and, throttled, to the app.
+// A proxy-only start (TunOptions::proxyOnly) opens no device: the core serves its local
+// SOCKS/HTTP inbounds, the start waits until the SOCKS one accepts connections and
+// reports "connected" then; no health check runs, the monitor and the log reader do.
 // Start and Stop run on the window thread; the workers report through the callbacks.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +34,9 @@ struct XrayServiceSettings {
   std::filesystem::path privateFolder;  // configuration, xray.log and the start log
   std::string probeHost;                // resolved through the tunnel by the health check
   XrayTimings timings;
+  // Whether something accepts connections on 127.0.0.1:`port`; empty: a real connection
+  // attempt. A proxy-only start waits for the core's SOCKS inbound with it.
+  std::function<bool(std::uint16_t port)> localPortAccepts;
 };
 
 class XrayService final : public CoreBackend {
@@ -49,10 +56,13 @@ class XrayService final : public CoreBackend {
   void Stop() override;
 
  private:
-  enum class Stabilisation { DeviceUp, TimedOut, Exited };
+  enum class Stabilisation { Ready, TimedOut, Exited };
 
   // Start's steps.
   Stabilisation waitForTunnelDevice(ChildProcess& child, const TunOptions& options);
+  Stabilisation waitForLocalProxy(ChildProcess& child, std::uint16_t port);
+  Stabilisation waitUntil(ChildProcess& child, const std::function<bool()>& ready);
+  bool localPortAccepts(std::uint16_t port) const;
   bool tunnelDeviceReady(const TunOptions& options);
   void openCoreLog();
   void keepEarlyExitOutput(ChildProcess& child);

@@ -165,6 +165,26 @@ TEST(ChannelArgsTest, BypassLanReadsBoolsAndIntegersElseTrue) {
   EXPECT_TRUE(readTunOptions(EncodableMap{}).bypassLan);
 }
 
+// A start asks for a proxy-only run only when it says so: anything unclear is a tunnel.
+TEST(ChannelArgsTest, ProxyOnlyOnlyWhenAskedForPlainly) {
+  struct Case {
+    const char* name;
+    EncodableValue value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"true", true, true},           {"false", false, false},   {"int32 1", 1, true},
+      {"int32 0", 0, false},          {"string true", "true", false},
+      {"null", EncodableValue(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readTunOptions(EncodableMap{{"options", EncodableMap{{"proxyOnly", c.value}}}}).proxyOnly,
+              c.expected);
+  }
+  EXPECT_FALSE(readTunOptions(EncodableMap{}).proxyOnly);
+}
+
 TEST(ChannelArgsTest, StartFamilyPrefersOptionsThenTopLevelThenXray) {
   struct Case {
     const char* name;

@@ -54,5 +54,39 @@ TEST(XrayConfigGuard, AllowsOnlyTheServicesOwnDevice) {
   for (const Case& c : cases) EXPECT_EQ(XrayDeviceRefusal(c.config, c.requested, "korvanta"), c.refusal) << c.config;
 }
 
+TEST(XrayConfigGuard, AProxyOnlyStartNeedsALoopbackSocksInboundAndNoDevice) {
+  struct Case {
+    std::string config;
+    std::optional<std::uint16_t> port;
+    std::string refusal;
+  };
+  const std::string noSocks = "a proxy-only start needs a SOCKS inbound on 127.0.0.1";
+  const std::vector<Case> cases = {
+      {R"({"inbounds":[{"protocol":"http","listen":"127.0.0.1","port":10809},)"
+       R"({"protocol":"socks","listen":"127.0.0.1","port":10808}]})",
+       10808, ""},
+      // The first usable one counts.
+      {R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":1080},)"
+       R"({"protocol":"socks","listen":"127.0.0.1","port":10808}]})",
+       1080, ""},
+      {R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":10808},)"
+       R"({"protocol":"tun","settings":{"name":"korvanta"}}]})",
+       std::nullopt, "a proxy-only start must not open a tunnel device"},
+      // Listening beyond this machine, or on no fixed port, is no local proxy to wait for.
+      {R"({"inbounds":[{"protocol":"socks","listen":"0.0.0.0","port":10808}]})", std::nullopt, noSocks},
+      {R"({"inbounds":[{"protocol":"socks","port":10808}]})", std::nullopt, noSocks},
+      {R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":"10808-10810"}]})", std::nullopt, noSocks},
+      {R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":70000}]})", std::nullopt, noSocks},
+      {R"({"inbounds":[]})", std::nullopt, noSocks},
+      {"not json", std::nullopt, "a proxy-only start needs a configuration with inbounds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    const ProxyOnlyInbound read = XrayProxyOnlyInbound(c.config);
+    EXPECT_EQ(read.socksPort, c.port);
+    EXPECT_EQ(read.refusal, c.refusal);
+  }
+}
+
 }  // namespace
 }  // namespace korvanta

@@ -337,5 +337,76 @@ TEST(XrayServiceStartTest, StartStepsAreWrittenToTheStartLog) {
   }
 }
 
+// A proxy-only run: the core's local SOCKS inbound is what the start waits for; no device is
+// looked for or configured, and "connected" follows at once.
+constexpr const char* kProxyOnlyConfig =
+    R"({"inbounds":[{"tag":"socks-in","protocol":"socks","listen":"127.0.0.1","port":10808},)"
+    R"({"tag":"http-in","protocol":"http","listen":"127.0.0.1","port":10809}]})";
+
+TunOptions proxyOnlyOptions() {
+  TunOptions options;
+  options.proxyOnly = true;
+  return options;
+}
+
+TEST(XrayServiceProxyOnlyTest, WaitsForTheLocalPortThenReportsConnectedWithoutADevice) {
+  XrayHarness h;
+  std::vector<std::uint16_t> asked;
+  h.settings.localPortAccepts = [&asked](std::uint16_t port) {
+    asked.push_back(port);
+    return asked.size() >= 3;  // the core opens its port a moment after it starts
+  };
+  XrayService& service = h.make();
+
+  ASSERT_TRUE(service.Start(kProxyOnlyConfig, proxyOnlyOptions())) << service.LastError();
+  EXPECT_EQ(asked, (std::vector<std::uint16_t>{10808, 10808, 10808}));
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "connecting", "connected"}));
+  EXPECT_TRUE(h.recorder.hasLog("[vpn] xray alive; local proxy 127.0.0.1:10808 accepts"));
+  EXPECT_TRUE(h.os.netConfig.routes(IpFamily::V4).empty());
+  EXPECT_TRUE(h.os.netConfig.listLinks().links.empty());
+  EXPECT_EQ(h.os.nameResolver.callCount(), 0u) << "no health check resolves through a tunnel";
+  EXPECT_TRUE(h.os.fileStore.isPrivate(h.configPath()));
+
+  const auto child = h.os.launcher.lastChild();
+  service.Stop();
+  EXPECT_EQ(child->terminateCount(), 1);
+  EXPECT_FALSE(h.os.fileStore.exists(h.configPath()));
+  EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "connecting", "connected", "disconnected"}));
+}
+
+TEST(XrayServiceProxyOnlyTest, ACoreWithoutItsLocalPortOrWithADeviceDoesNotRun) {
+  const struct {
+    const char* name;
+    std::string config;
+    std::string error;
+    std::size_t spawns;
+  } cases[] = {
+      {"a tunnel inbound",
+       R"({"inbounds":[{"protocol":"socks","listen":"127.0.0.1","port":10808},)"
+       R"({"protocol":"tun","settings":{"name":"korvanta"}}]})",
+       "a proxy-only start must not open a tunnel device", 0},
+      {"no local SOCKS inbound", R"({"inbounds":[{"protocol":"http","listen":"127.0.0.1","port":10809}]})",
+       "a proxy-only start needs a SOCKS inbound on 127.0.0.1", 0},
+      // The port never opens: the core is ended, its words kept in its log.
+      {"the port stays closed", kProxyOnlyConfig,
+       "xray did not open its local proxy port 127.0.0.1:10808 within 200 ms; see xray log", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XrayHarness h;
+    h.settings.localPortAccepts = [](std::uint16_t) { return false; };
+    h.os.launcher.setScript({.outputChunks = {"listen tcp 127.0.0.1:10808: address already in use\n"}});
+    XrayService& service = h.make();
+    EXPECT_FALSE(service.Start(c.config, proxyOnlyOptions()));
+    EXPECT_EQ(service.LastError(), c.error);
+    EXPECT_EQ(h.os.launcher.runSpawnCount(), c.spawns);
+    if (c.spawns > 0) {
+      EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
+      EXPECT_EQ(h.text(h.logPath()), "listen tcp 127.0.0.1:10808: address already in use\n");
+    }
+    EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected"}));
+  }
+}
+
 }  // namespace
 }  // namespace korvanta
