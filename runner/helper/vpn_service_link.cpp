@@ -14,9 +14,15 @@ namespace korvanta {
 VpnServiceLink::VpnServiceLink(InProcessMessenger::Pair& ends, std::shared_ptr<TaskRunner> appRunner,
                                std::shared_ptr<TaskRunner> hostRunner, VpnServiceLinkOptions options)
     : helperSocket_(options.helperSocket.empty() ? HelperSocketPath() : options.helperSocket),
-      channels_(*ends.app) {
+      channels_(*ends.app),
+      tunnelChannels_(*ends.app),
+      appRunner_(appRunner),
+      hostRunner_(hostRunner) {
   const std::filesystem::path privateFolder =
       options.host.privateFolder.empty() ? PrivateFolderForUser() : options.host.privateFolder;
+  proxyOnlyOptions_ = options.host;
+  proxyOnlyOptions_.privateFolder = privateFolder / "proxy";
+  proxyOnlyOptions_.proxyOnly = true;
   SysStatus unreachable;
   helper_ = ConnectHelper(helperSocket_, std::move(appRunner), unreachable);
   if (helper_) {
@@ -32,6 +38,27 @@ VpnServiceLink::VpnServiceLink(InProcessMessenger::Pair& ends, std::shared_ptr<T
     // No helper, so no tunnel of this user's can still use a proxy an earlier run set.
     serveProxyHere(ends, privateFolder, UserProxyService::Leftover::restore,
                    refuseCalls(unavailableText_));
+  }
+  router_ = std::make_unique<ProxyOnlyRouter>(
+      tunnelChannels_, VpnHost::kMethodChannel, VpnHost::kEventChannel,
+      [this](std::string& error) { return openProxyOnlyService(error); });
+  channels_.route(VpnHost::kMethodChannel, *router_);
+  channels_.route(VpnHost::kEventChannel, *router_);
+}
+
+BinaryMessenger* VpnServiceLink::openProxyOnlyService(std::string& error) {
+  // Opened on first use: another window or korvanta-cli of this user may hold it, and
+  // that should stop only a proxy-only start, never the rest.
+  try {
+    proxyOnlyEnds_ = InProcessMessenger::createPair(appRunner_, hostRunner_);
+    proxyOnlyHost_ = std::make_unique<LocalVpnHost>(hostRunner_, proxyOnlyOptions_);
+    proxyOnlyHost_->RegisterVpnChannels(*proxyOnlyEnds_.host);
+    return proxyOnlyEnds_.app.get();
+  } catch (const std::exception& e) {
+    proxyOnlyHost_.reset();
+    proxyOnlyEnds_ = {};
+    error = std::string("仅代理模式无法启动：") + e.what();
+    return nullptr;
   }
 }
 
@@ -51,8 +78,8 @@ void VpnServiceLink::useHelper(InProcessMessenger::Pair& ends, const std::filesy
       *helper_, *ends.app, VpnHost::kMethodChannel,
       std::set<std::string, std::less<>>{std::string(kSetSystemProxyMethod),
                                          std::string(kClearSystemProxyMethod)});
-  channels_.route(VpnHost::kMethodChannel, *split_);
-  channels_.route(VpnHost::kEventChannel, *helper_);
+  tunnelChannels_.route(VpnHost::kMethodChannel, *split_);
+  tunnelChannels_.route(VpnHost::kEventChannel, *helper_);
 }
 
 void VpnServiceLink::serveProxyHere(InProcessMessenger::Pair& ends,

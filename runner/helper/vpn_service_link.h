@@ -7,6 +7,8 @@
 //   inProcess    no helper, and this process runs as root: the whole service runs here;
 //   unavailable  neither: every VPN call but the proxy's is answered here with an error
 //                saying why (HelperMissingText), so connecting fails with that text.
+// In all three, a proxy-only connection (the core's local inbounds only, no device) runs
+// in this process, as its user, on a service opened at its first start (ProxyOnlyRouter).
 // The app module sees one messenger whichever it is.
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "channel/stream_messenger.h"
 #include "channel/task_runner.h"
 #include "runner/helper/method_split_messenger.h"
+#include "runner/helper/proxy_only_router.h"
 #include "runner/helper/user_proxy_service.h"
 #include "runner/vpn/local_vpn_host.h"
 
@@ -27,7 +30,8 @@ struct VpnServiceLinkOptions {
   // Empty: HelperSocketPath().
   std::string helperSocket;
   // The in-process service's set-up. Its private folder (empty: PrivateFolderForUser())
-  // also holds the backup of the user's proxy settings in the other two modes.
+  // also holds the backup of the user's proxy settings in the other two modes, and the
+  // proxy-only service's folder ("proxy") in all three.
   LocalVpnHostOptions host;
   // Whether this process may run the service itself; empty: only as root.
   std::optional<bool> mayRunService;
@@ -66,17 +70,26 @@ class VpnServiceLink {
   void useHelper(InProcessMessenger::Pair& ends, const std::filesystem::path& privateFolder);
   void serveProxyHere(InProcessMessenger::Pair& ends, const std::filesystem::path& privateFolder,
                       UserProxyService::Leftover leftover, UserProxyService::CallHandler otherCalls);
+  BinaryMessenger* openProxyOnlyService(std::string& error);
 
   Mode mode_ = Mode::unavailable;
   std::string helperSocket_;
   std::string unavailableText_;
   RoutingMessenger channels_;
+  // The VPN channels of the tunnel service (helper, in-process or refusals).
+  RoutingMessenger tunnelChannels_;
+  std::shared_ptr<TaskRunner> appRunner_;
+  std::shared_ptr<TaskRunner> hostRunner_;
+  LocalVpnHostOptions proxyOnlyOptions_;
   // Each after what it uses, so that it goes first.
   std::unique_ptr<StreamMessenger> helper_;
   std::unique_ptr<MethodSplitMessenger> split_;
   std::unique_ptr<ProxySettings> desktopProxy_;
   std::unique_ptr<UserProxyService> proxyService_;
   std::unique_ptr<LocalVpnHost> host_;
+  InProcessMessenger::Pair proxyOnlyEnds_;
+  std::unique_ptr<LocalVpnHost> proxyOnlyHost_;
+  std::unique_ptr<ProxyOnlyRouter> router_;
 };
 
 }  // namespace korvanta

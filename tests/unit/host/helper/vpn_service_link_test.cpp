@@ -40,6 +40,7 @@ class VpnServiceLinkTest : public ::testing::Test {
     VpnServiceLinkOptions options;
     options.helperSocket = helperSocket;
     options.host.privateFolder = privateFolder;
+    options.host.coreDir = dir / "cores";  // holds no core
     options.mayRunService = false;
     link_.emplace(ends, appRunner, hostRunner, std::move(options));
     methods.emplace(link_->messenger(), VpnHost::kMethodChannel);
@@ -105,6 +106,29 @@ TEST_F(VpnServiceLinkTest, WithoutHelperOrRootEveryCallButTheProxysSaysWhy) {
     EXPECT_EQ(call(method), MethodReply::error(VpnServiceLink::kUnavailableError, why));
   }
   EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
+}
+
+// A proxy-only connection needs no helper and no root: this process runs it, in a folder
+// of its own. Here it gets as far as looking for the core.
+TEST_F(VpnServiceLinkTest, WithoutHelperOrRootAProxyOnlyStartRunsInThisProcess) {
+  VpnServiceLink& unavailable = link((dir / "nobody-here.sock").string());
+  ASSERT_EQ(unavailable.mode(), VpnServiceLink::Mode::unavailable);
+  const std::string config =
+      R"({"inbounds":[{"tag":"socks-in","protocol":"socks","listen":"127.0.0.1","port":10808}]})";
+  const auto startArguments = [&](bool proxyOnly) {
+    return EncodableMap{{"config", config},
+                        {"options", EncodableMap{{"family", "xray"}, {"proxyOnly", proxyOnly}}}};
+  };
+
+  const MethodReply started = call("startVpn", startArguments(true));
+  ASSERT_TRUE(started.isError());
+  EXPECT_NE(started.errorMessage.find("xray not found next to the app (" + (dir / "cores" / "xray").string()),
+            std::string::npos)
+      << started.errorMessage;
+  EXPECT_TRUE(fs::is_directory(privateFolder / "proxy"));
+  // The tunnel is still nobody's to run.
+  EXPECT_EQ(call("startVpn", startArguments(false)),
+            MethodReply::error(VpnServiceLink::kUnavailableError, unavailable.unavailableText()));
 }
 
 }  // namespace
