@@ -16,6 +16,7 @@
 #include "app/state/referral_rewards_notifier.h"
 #include "app/state/referral_summary_notifier.h"
 #include "app/state/selected_server.h"
+#include "app/state/proxied_request_timing.h"
 #include "app/state/real_latency_probe.h"
 #include "app/state/server_list_notifier.h"
 #include "app/state/settings_notifier.h"
@@ -153,6 +154,7 @@ VpnManager& ProviderContainer::vpnManager() {
       };
     }
     if (!vpn.diagnostics) vpn.diagnostics = privateFolderDiagnostics(vpn.probe);
+    if (!vpn.proxiedRequest) vpn.proxiedRequest = timeRequestThroughSocks;
     auto manager = std::make_unique<VpnManager>(messenger_, std::move(vpn));
     manager->init();
     return manager;

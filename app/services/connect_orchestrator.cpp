@@ -47,7 +47,10 @@ void tracePlan(const ServerNode& node, const ConnectPlan& plan, const std::strin
             " outboundKeys=" + outboundKeys(node.outbound) +
             " config=" + std::to_string(plan.config.size()) + "ch");
   if (plan.family == VpnProtocolFamily::xray) {
-    debugLine("tunnel: " + plan.spec.toInboundSettings(parseDnsServers(dnsText)).dump());
+    if (plan.mode == ConnectMode::proxyOnly)
+      debugLine("proxy-only: local inbounds only, no tunnel device");
+    else
+      debugLine("tunnel: " + plan.spec.toInboundSettings(parseDnsServers(dnsText)).dump());
     debugLine("xray config: " + maskCredentials(plan.config));
   } else {
     debugLine("openvpn config: " + openVpnConfigDigest(plan.config));

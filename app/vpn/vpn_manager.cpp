@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/models/server_node.h"
 #include "app/base/vpn/channel_values.h"
 #include "app/base/vpn/credential_mask.h"
 #include "app/vpn/channel_call.h"
@@ -303,12 +304,14 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   const OwnSequence own(ownSequences_);
   const std::string attempt = attemptPrefix_ + std::to_string(++attemptCount_);
   currentAttempt_ = attempt;
+  const bool proxyOnly = tunnelOptions.is_object() && tunnelOptions.value("proxyOnly", false) == true;
 
   {
     VpnState::Changes changes;
     changes.status = VpnStatus::connecting;
     changes.serverId = serverId;
     changes.serverName = serverName;
+    changes.proxyOnly = proxyOnly;
     changes.clearError = true;
     publish(state_.copyWith(changes));
   }
@@ -340,15 +343,18 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   try {
     debugLog("[VpnManager] connect server=" + serverId + " family=" + familyId +
              " protocol=" + std::string(name(chosenProtocol)) + " config=" + maskCredentials(config));
-    if (!co_await requestPermission()) throw PermissionException(kPermissionRefused);
-    throwIfCancelled(*outcome);
+    // A proxy-only run needs neither the VPN permission nor the tunnel service's backend.
+    if (!proxyOnly) {
+      if (!co_await requestPermission()) throw PermissionException(kPermissionRefused);
+      throwIfCancelled(*outcome);
 
-    EncodableMap prepareArguments;
-    prepareArguments["config"] = config;
-    successValueOf(co_await callMethod(methods_, lifetime_, "prepareConfig", std::move(prepareArguments)),
-                   "prepareConfig", kMethodChannel);
-    throwIfCancelled(*outcome);
-    co_await selectBackend(chosenFamily);
+      EncodableMap prepareArguments;
+      prepareArguments["config"] = config;
+      successValueOf(co_await callMethod(methods_, lifetime_, "prepareConfig", std::move(prepareArguments)),
+                     "prepareConfig", kMethodChannel);
+      throwIfCancelled(*outcome);
+      co_await selectBackend(chosenFamily);
+    }
     // Checked right before the start: a disconnect meanwhile must not be followed by one.
     throwIfCancelled(*outcome);
 
@@ -497,8 +503,15 @@ QCoro::Task<void> VpnManager::probeTunnel() {
     co_return;
   }
   probing_ = true;
-  const TunnelProbeResult result =
-      co_await runTunnelProbe(settings_.probe, [this](const std::string& line) { log(line); });
+  TunnelProbeResult result;
+  if (state_.proxyOnly()) {
+    auto probing = probeLocalProxy();
+    result = co_await std::move(probing);
+  } else {
+    auto probing =
+        runTunnelProbe(settings_.probe, [this](const std::string& line) { log(line); });
+    result = co_await std::move(probing);
+  }
   probing_ = false;
   VpnState::Changes changes;
   if (result.reachable) {
@@ -511,6 +524,20 @@ QCoro::Task<void> VpnManager::probeTunnel() {
     changes.errorMessage = "tunnel not reachable: " + result.reason;
   }
   publish(state_.copyWith(changes));
+}
+
+QCoro::Task<TunnelProbeResult> VpnManager::probeLocalProxy() {
+  if (!settings_.proxiedRequest) co_return TunnelProbeResult{true, {}};
+  const QUrl url(QString::fromStdString(settings_.probe.url));
+  auto request = settings_.proxiedRequest(ProxySwitcher::kSocksPort, url, settings_.probe.tcpLimit);
+  const int result = co_await std::move(request);
+  if (result >= 0) co_return TunnelProbeResult{true, {}};
+  const std::string where = "through the local proxy 127.0.0.1:" +
+                            std::to_string(ProxySwitcher::kSocksPort) + " (" + settings_.probe.url + ")";
+  if (result == ServerNode::kLatencyTimedOut)
+    co_return TunnelProbeResult{false, "no answer " + where + " within " +
+                                           std::to_string(settings_.probe.tcpLimit.count()) + " ms"};
+  co_return TunnelProbeResult{false, "the request " + where + " failed"};
 }
 
 }  // namespace korvanta::app

@@ -21,6 +21,7 @@
 // proxy back, so the desktop never points at a dead port.
 #include <QObject>
 #include <QTimer>
+#include <QUrl>
 #include <QCoroTask>
 #include <chrono>
 #include <cstdint>
@@ -65,6 +66,12 @@ struct VpnManagerSettings {
   // The name of the node with this id, for a connection the manager did not start; empty
   // or none: the connection shows no node name.
   std::function<std::optional<std::string>(const std::string& serverId)> nodeName;
+  // Times a GET of `url` through the core's local SOCKS inbound on `socksPort`: whole ms,
+  // or ServerNode::kLatencyTimedOut / kLatencyFailed. The reachability check of a
+  // proxy-only connection, whose traffic never meets the system resolver. Empty: such a
+  // connection is not checked.
+  std::function<QCoro::Task<int>(quint16 socksPort, QUrl url, std::chrono::milliseconds timeout)>
+      proxiedRequest;
 };
 
 class VpnManager : public QObject {
@@ -97,7 +104,8 @@ class VpnManager : public QObject {
   InterfaceProbe& outboundInterface() { return outboundInterface_; }
 
   // Connects with an Xray configuration or an OpenVPN profile (`config`) and the tunnel
-  // options map. `protocol` defaults to vless; `family` to openvpn for the openvpn
+  // options map. Options with "proxyOnly" true start a proxy-only run, which asks for no
+  // permission and selects no backend: the user's own process runs the core. `protocol` defaults to vless; `family` to openvpn for the openvpn
   // protocol, else xray. Completes once the host reported "connected", or once a
   // disconnect cancelled it; throws
   // VpnException / PermissionException / PlatformException otherwise (the state then
@@ -166,6 +174,7 @@ class VpnManager : public QObject {
   void stopProbeLoop();
 
   QCoro::Task<void> pollTraffic();
+  QCoro::Task<TunnelProbeResult> probeLocalProxy();
   void updateTrafficPolling();
 
   // Replies to calls still in flight when the manager ends are dropped by it expiring,

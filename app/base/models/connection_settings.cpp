@@ -11,6 +11,8 @@
 #include <charconv>
 
 #include "app/base/models/web_address.h"
+#include "app/base/nodes/latency_mode.h"
+#include "app/base/vpn/connect_mode.h"
 #include "app/base/vpn/xray_config.h"
 
 namespace korvanta::app::connection_settings {
@@ -144,11 +146,11 @@ Reading<std::string> readLatencyTestUrl(std::string_view text) {
 }
 
 std::string_view connectModeOf(const AppSettings& settings) {
-  return settings.connectMode == "proxy" ? "proxy" : "tun";
+  return id(connectModeFromId(settings.connectMode));
 }
 
 std::string_view latencyModeOf(const AppSettings& settings) {
-  return settings.latencyMode == "tcp" ? "tcp" : "real";
+  return id(latencyModeFromId(settings.latencyMode));
 }
 
 std::string dnsForDisplay(std::string_view stored) {

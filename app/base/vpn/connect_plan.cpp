@@ -1,5 +1,6 @@
 #include "app/base/vpn/connect_plan.h"
 
+#include "app/base/core/app_exception.h"
 #include "app/base/vpn/openvpn_profile.h"
 #include "app/base/vpn/xray_config.h"
 
@@ -17,6 +18,9 @@ ConnectPlan buildConnectPlan(VpnProtocol protocol, const Json& outbound,
   plan.spec.mtu = connectMtu(settings.mtu);
   plan.spec.autoOutboundsInterface = outboundInterface;
   plan.family = resolveConnectFamily(protocol, outbound, settings.vpnProtocolFamily);
+  plan.mode = connectModeFromId(settings.connectMode);
+  if (plan.mode == ConnectMode::proxyOnly && plan.family == VpnProtocolFamily::openvpn)
+    throw VpnException(kProxyOnlyNeedsXray);
 
   if (plan.family == VpnProtocolFamily::openvpn) {
     plan.config = buildOpenVpnConfigText(outbound);
@@ -30,7 +34,15 @@ ConnectPlan buildConnectPlan(VpnProtocol protocol, const Json& outbound,
       directIps.push_back("geoip:cn");
       directDomains.push_back("geosite:cn");
     }
-    plan.config = wrapXrayConfig(directIps, settings.dns, outbound, plan.spec, directDomains);
+    plan.config = wrapXrayConfig(directIps, settings.dns, outbound, plan.spec, directDomains,
+                                 plan.mode == ConnectMode::tun);
+  }
+  if (plan.mode == ConnectMode::proxyOnly) {
+    plan.options = Json{{"proxyOnly", true},
+                        {"bypassLan", settings.bypassLan},
+                        {"bypassChina", settings.bypassChina},
+                        {"dns", settings.dns}};
+    return plan;
   }
 
   plan.options = Json{{"mtu", plan.spec.mtu},

@@ -4,7 +4,12 @@ namespace korvanta::app {
 
 std::string describeVpnState(const VpnState& state) {
   std::string line = "状态: " + std::string(name(state.status()));
-  if (state.tunnelVerified()) line += *state.tunnelVerified() ? " (隧道已验证)" : " (隧道未通)";
+  const bool live = state.status() == VpnStatus::connecting || state.status() == VpnStatus::connected;
+  if (state.proxyOnly() && live) line += " [仅代理模式: SOCKS 127.0.0.1:10808, HTTP 127.0.0.1:10809]";
+  if (state.tunnelVerified()) {
+    if (state.proxyOnly()) line += *state.tunnelVerified() ? " (经代理访问正常)" : " (经代理无法访问)";
+    else line += *state.tunnelVerified() ? " (隧道已验证)" : " (隧道未通)";
+  }
   if (state.errorMessage()) line += " — " + *state.errorMessage();
   return line;
 }

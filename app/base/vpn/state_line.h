@@ -8,7 +8,8 @@
 
 namespace korvanta::app {
 
-// "状态: <status>", then whether the tunnel was verified, then the error if any.
+// "状态: <status>", then the local ports of a proxy-only connection, then whether the
+// tunnel (or the proxy) was verified, then the error if any.
 std::string describeVpnState(const VpnState& state);
 
 class StateLinePrinter {

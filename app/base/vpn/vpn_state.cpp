@@ -31,6 +31,7 @@ VpnState VpnState::copyWith(const Changes& c) const {
   if (c.serverName) next.serverName_ = c.serverName;
   if (c.connectedSince) next.connectedSince_ = c.connectedSince;
   if (c.tunnelVerified) next.tunnelVerified_ = c.tunnelVerified;
+  if (c.proxyOnly) next.proxyOnly_ = *c.proxyOnly;
   return next;
 }
 

@@ -45,6 +45,7 @@ class VpnState {
     std::optional<std::string> serverName;
     std::optional<DateTime> connectedSince;
     std::optional<bool> tunnelVerified;
+    std::optional<bool> proxyOnly;
     bool clearError = false;
   };
 
@@ -66,6 +67,8 @@ class VpnState {
   const std::optional<std::string>& serverName() const { return serverName_; }
   const std::optional<DateTime>& connectedSince() const { return connectedSince_; }
   const std::optional<bool>& tunnelVerified() const { return tunnelVerified_; }
+  // The connection serves the core's local proxy only, with no tunnel device.
+  bool proxyOnly() const { return proxyOnly_; }
 
   friend bool operator==(const VpnState&, const VpnState&) = default;
 
@@ -81,6 +84,7 @@ class VpnState {
   std::optional<std::string> serverName_;
   std::optional<DateTime> connectedSince_;
   std::optional<bool> tunnelVerified_;
+  bool proxyOnly_ = false;
 };
 
 }  // namespace korvanta::app

@@ -11,12 +11,15 @@ Json sniffing() {
   return Json{{"enabled", true}, {"destOverride", Json::array({"http", "tls", "quic"})}};
 }
 
-Json inbounds(const TunnelSpec& spec, std::string_view dnsText) {
-  return Json::array({
-      Json{{"tag", XrayTags::kTunIn},
-           {"protocol", "tun"},
-           {"settings", spec.toInboundSettings(parseDnsServers(dnsText))},
-           {"sniffing", sniffing()}},
+// `tunnel` none: the local inbounds only (a proxy-only run opens no device).
+Json inbounds(const TunnelSpec* tunnel, std::string_view dnsText) {
+  Json list = Json::array();
+  if (tunnel)
+    list.push_back(Json{{"tag", XrayTags::kTunIn},
+                        {"protocol", "tun"},
+                        {"settings", tunnel->toInboundSettings(parseDnsServers(dnsText))},
+                        {"sniffing", sniffing()}});
+  for (Json local : Json::array({
       Json{{"tag", XrayTags::kSocksIn},
            {"protocol", "socks"},
            {"listen", "127.0.0.1"},
@@ -34,7 +37,9 @@ Json inbounds(const TunnelSpec& spec, std::string_view dnsText) {
            {"protocol", "dokodemo-door"},
            {"settings", Json{{"address", "127.0.0.1"}}},
            {"tag", XrayTags::kApi}},
-  });
+  }))
+    list.push_back(std::move(local));
+  return list;
 }
 
 Json outbounds(const Json& outbound) {
@@ -49,7 +54,7 @@ Json outbounds(const Json& outbound) {
 }
 
 Json routing(const std::optional<std::vector<std::string>>& bypassIps,
-             const std::vector<std::string>& bypassDomains) {
+             const std::vector<std::string>& bypassDomains, bool tunnel) {
   const Json bypass = bypassIps ? Json(*bypassIps) : Json::array({"geoip:private"});
   // The core serves the statistics API as an outbound tagged "api"; routed anywhere else
   // the query loops back into the dokodemo port.
@@ -62,10 +67,12 @@ Json routing(const std::optional<std::vector<std::string>>& bypassIps,
   if (!bypassDomains.empty())
     rules.push_back(
         Json{{"type", "field"}, {"domain", bypassDomains}, {"outboundTag", XrayTags::kDirect}});
-  rules.push_back(Json{{"type", "field"},
-                       {"inboundTag", Json::array({XrayTags::kTunIn})},
-                       {"port", 53},
-                       {"outboundTag", XrayTags::kDnsOut}});
+  // The device's DNS queries are answered by the core; without a device there are none.
+  if (tunnel)
+    rules.push_back(Json{{"type", "field"},
+                         {"inboundTag", Json::array({XrayTags::kTunIn})},
+                         {"port", 53},
+                         {"outboundTag", XrayTags::kDnsOut}});
   rules.push_back(Json{{"type", "field"},
                        {"inboundTag", Json::array({XrayTags::kDnsOut})},
                        {"port", 443},
@@ -113,15 +120,15 @@ Json buildTunnelOptions(const TunnelSpec& spec, std::string_view dnsText) {
 std::string wrapXrayConfig(const std::optional<std::vector<std::string>>& bypassIps,
                            std::string_view dnsText, const Json& outbound,
                            const TunnelSpec& spec,
-                           const std::vector<std::string>& bypassDomains) {
+                           const std::vector<std::string>& bypassDomains, bool tunInbound) {
   const Json config{
       {"log", Json{{"loglevel", "warning"}}},
       {"dns", Json{{"servers", Json::array({"https://1.1.1.1/dns-query",
                                             "https://8.8.8.8/dns-query"})},
                    {"queryStrategy", "UseIP"}}},
-      {"inbounds", inbounds(spec, dnsText)},
+      {"inbounds", inbounds(tunInbound ? &spec : nullptr, dnsText)},
       {"outbounds", outbounds(outbound)},
-      {"routing", routing(bypassIps, bypassDomains)},
+      {"routing", routing(bypassIps, bypassDomains, tunInbound)},
       {"policy", policy()},
       {"stats", Json::object()},
       {"api", Json{{"tag", XrayTags::kApi}, {"services", Json::array({"StatsService"})}}},

@@ -37,11 +37,13 @@ Json buildTunnelOptions(const TunnelSpec& spec, std::string_view dnsText);
 
 // The full configuration (log, dns, inbounds, outbounds, routing, policy, stats, api) as
 // JSON text indented by two spaces. `bypassIps` none routes ["geoip:private"] direct, an
-// empty list nothing; `bypassDomains` (e.g. "geosite:cn") go direct too.
+// empty list nothing; `bypassDomains` (e.g. "geosite:cn") go direct too. Without
+// `tunInbound` the core serves the local SOCKS/HTTP inbounds only and `spec` is unused.
 std::string wrapXrayConfig(const std::optional<std::vector<std::string>>& bypassIps,
                            std::string_view dnsText, const Json& outbound,
                            const TunnelSpec& spec,
-                           const std::vector<std::string>& bypassDomains = {});
+                           const std::vector<std::string>& bypassDomains = {},
+                           bool tunInbound = true);
 
 // The tray's minimal configuration (log, outbounds, dns) as compact JSON text.
 std::string buildTrayXrayConfig(const Json& outbound, bool bypassLan, std::string_view dnsText);

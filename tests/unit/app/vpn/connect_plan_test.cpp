@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/base/core/app_exception.h"
 #include "app/base/vpn/connect_plan.h"
 #include "tools/xray_rules/xray_config_rules.h"
 
@@ -115,6 +116,60 @@ TEST(ConnectPlanTest, FamilyDecidesBetweenXrayConfigurationAndOpenVpnProfile) {
   plan = buildConnectPlan(VpnProtocol::trojan, kTrojanOutbound, preferOpenVpn, {});
   EXPECT_EQ(plan.family, VpnProtocolFamily::xray);
   EXPECT_EQ(Json::parse(plan.config)["outbounds"][0]["protocol"], "trojan");
+}
+
+// Proxy-only mode: the same node and routing, served on the local inbounds only; the start
+// asks for no device, and nothing in the configuration opens one.
+TEST(ConnectPlanTest, ProxyOnlyModeServesTheLocalInboundsWithoutADevice) {
+  AppSettings settings;
+  settings.connectMode = "proxy";
+  settings.bypassChina = true;
+  const auto plan = buildConnectPlan(VpnProtocol::trojan, kTrojanOutbound, settings, "eth0");
+  EXPECT_EQ(plan.mode, ConnectMode::proxyOnly);
+  EXPECT_EQ(plan.family, VpnProtocolFamily::xray);
+  EXPECT_EQ(plan.options, (Json{{"proxyOnly", true}, {"bypassLan", true}, {"bypassChina", true},
+                                {"dns", "8.8.8.8,9.9.9.9"}}));
+
+  const Json config = Json::parse(plan.config);
+  EXPECT_EQ(tools::xrayConfigViolations(config), std::vector<std::string>{});
+  std::vector<std::string> inbounds;
+  for (const Json& inbound : config["inbounds"])
+    inbounds.push_back(inbound.value("tag", "") + " " + inbound.value("listen", "") + ":" +
+                       std::to_string(inbound.value("port", 0)));
+  EXPECT_EQ(inbounds, (std::vector<std::string>{"socks-in 127.0.0.1:10808", "http-in 127.0.0.1:10809",
+                                                "api 127.0.0.1:10085"}));
+  EXPECT_EQ(config["outbounds"][0], kTrojanOutbound);
+  for (const Json& rule : config["routing"]["rules"])
+    EXPECT_NE(rule.value("inboundTag", Json::array()), Json::array({"tun-in"})) << rule.dump();
+  // The bypass switches still decide what goes direct.
+  EXPECT_EQ(config["routing"]["rules"][1]["ip"], (Json{"geoip:private", "geoip:cn"}));
+
+  // Anything but "proxy" is the tunnel, as before the setting existed.
+  for (const char* mode : {"tun", "", "Proxy", "socks"}) {
+    SCOPED_TRACE(mode);
+    settings.connectMode = mode;
+    const auto tunnel = buildConnectPlan(VpnProtocol::trojan, kTrojanOutbound, settings, {});
+    EXPECT_EQ(tunnel.mode, ConnectMode::tun);
+    EXPECT_EQ(Json::parse(tunnel.config)["inbounds"][0]["protocol"], "tun");
+    EXPECT_FALSE(tunnel.options.contains("proxyOnly"));
+  }
+}
+
+TEST(ConnectPlanTest, AnOpenVpnNodeInProxyOnlyModeIsRefusedSayingWhy) {
+  const Json withProfile = {{"tag", "proxy"}, {"protocol", "openvpn"},
+                            {"settings", {{"ovpnText", "client\nremote h 1194\n"}}}};
+  AppSettings settings;
+  settings.connectMode = "proxy";
+  try {
+    buildConnectPlan(VpnProtocol::openvpn, withProfile, settings, {});
+    ADD_FAILURE() << "an OpenVPN node was planned in proxy-only mode";
+  } catch (const VpnException& e) {
+    EXPECT_EQ(e.message(), kProxyOnlyNeedsXray);
+  }
+  // Forcing OpenVPN moves an Xray node to it only when it carries a profile: this one stays.
+  settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
+  EXPECT_EQ(buildConnectPlan(VpnProtocol::trojan, kTrojanOutbound, settings, {}).mode,
+            ConnectMode::proxyOnly);
 }
 
 }  // namespace
