@@ -11,8 +11,10 @@
 #include <QCoroTask>
 #include <iostream>
 
+#include "app/base/vpn/connect_mode.h"
 #include "app/composition/app_assembly.h"
 #include "app/composition/provider_container.h"
+#include "app/state/settings_notifier.h"
 #include "app_context.h"
 #include "host_window.h"
 #include "runner/helper/vpn_service_link.h"
@@ -68,8 +70,12 @@ void showWindow(Program* program) {
   app::ProviderContainer& container = program->assembly->container();
   container.bindAppListeners();
   program->context = std::make_unique<app::AppContext>(container);
-  program->context->setStartupNotice(
-      QString::fromStdString(program->assembly->serviceLink()->unavailableText()));
+  // Without the service only proxy-only connections work: say so unless that is the mode.
+  const bool proxyOnly =
+      app::connectModeFromId(container.settings().state().connectMode) == app::ConnectMode::proxyOnly;
+  if (!proxyOnly)
+    program->context->setStartupNotice(
+        QString::fromStdString(program->assembly->serviceLink()->unavailableText()));
   app::AppContext* context = program->context.get();
   if (!program->window->open([context](QQmlEngine& engine) { context->provideTo(engine); }))
     return fail("the window could not be created");

@@ -74,6 +74,16 @@ PageScaffold {
                         }
                     }
                     Label {
+                        objectName: "homeConnectMode"
+                        text: vm.connectModeText
+                        textFormat: Text.PlainText
+                        color: App.theme.onSurfaceVariant
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 36
+                    }
+                    Label {
                         textFormat: Text.PlainText
                         objectName: "homeDuration"
                         visible: vm.connected

@@ -76,4 +76,12 @@ QString membershipDate(const std::optional<DateTime>& date) {
   return QDateTime::fromMSecsSinceEpoch(toEpochMs(*date)).toString("yyyy-MM-dd");
 }
 
+QString connectModeLine(const VpnState& state, ConnectMode stored) {
+  const bool live = state.status() == VpnStatus::connecting || state.status() == VpnStatus::connected;
+  const ConnectMode mode = live ? (state.proxyOnly() ? ConnectMode::proxyOnly : ConnectMode::tun) : stored;
+  if (mode == ConnectMode::tun) return QStringLiteral("全局模式（TUN）");
+  if (!live) return QStringLiteral("仅代理模式");
+  return QStringLiteral("仅代理模式 · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)");
+}
+
 }  // namespace korvanta::app::home

@@ -7,6 +7,7 @@
 
 #include "app/base/core/date_time.h"
 #include "app/base/models/user_profile.h"
+#include "app/base/vpn/connect_mode.h"
 #include "app/base/vpn/vpn_state.h"
 
 namespace korvanta::app::home {
@@ -29,6 +30,11 @@ struct StatusCardLook {
 };
 // `name`: the state's server name, else the selected node's remark, else "".
 StatusCardLook statusCardLook(const VpnState& state, const QString& name);
+
+// The connect mode under the status title: the connection's own while one is starting or
+// up (a proxy-only one with the local ports the desktop proxy points at), else the mode the
+// next connect will use.
+QString connectModeLine(const VpnState& state, ConnectMode stored);
 
 // The tap runs unless the connection is on its way up or down.
 bool connectTapEnabled(const VpnState& state);

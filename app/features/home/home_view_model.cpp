@@ -8,6 +8,7 @@
 #include "app/services/connection_settings_watch.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/selected_server.h"
+#include "app/state/settings_notifier.h"
 #include "app_context.h"
 
 namespace korvanta::app {
@@ -70,6 +71,9 @@ QString HomeViewModel::uploadText() const {
 }
 QString HomeViewModel::errorText() const {
   return state_.errorMessage() ? text(*state_.errorMessage()) : QString();
+}
+QString HomeViewModel::connectModeText() const {
+  return home::connectModeLine(state_, connectModeFromId(container().settings().state().connectMode));
 }
 bool HomeViewModel::settingsPending() const {
   return container().connectionSettingsWatch().settingsChangedSinceConnect();

@@ -41,6 +41,7 @@ class HomeViewModel : public ViewModel {
   Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
   // A connection setting changed after the current connection started.
   Q_PROPERTY(bool settingsPending READ settingsPending NOTIFY changed)
+  Q_PROPERTY(QString connectModeText READ connectModeText NOTIFY changed)
   Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
   Q_PROPERTY(bool hasSpeed READ hasSpeed NOTIFY changed)
   Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY changed)
@@ -69,6 +70,7 @@ class HomeViewModel : public ViewModel {
   QString uploadText() const;
   QString errorText() const;
   bool settingsPending() const;
+  QString connectModeText() const;
   QString serverTitle() const;
   bool hasSpeed() const { return traffic_.has_value(); }
   QString downloadSpeed() const;

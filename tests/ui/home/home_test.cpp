@@ -152,6 +152,66 @@ TEST(HomeScreen, ConnectsAndDisconnectsThroughTheHost) {
   EXPECT_FALSE(ui.exists("homeDuration"));
 }
 
+TEST(HomeTexts, TheModeLineFollowsTheConnectionThenTheSetting) {
+  using app::ConnectMode;
+  const auto proxyOnly = [](VpnStatus status) {
+    VpnState::Changes changes;
+    changes.status = status;
+    changes.proxyOnly = true;
+    return VpnState().copyWith(changes);
+  };
+  const QString ports = "仅代理模式 · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)";
+  const struct {
+    const char* name;
+    VpnState state;
+    ConnectMode stored;
+    QString line;
+  } cases[] = {
+      {"idle, tunnel next", VpnState(), ConnectMode::tun, "全局模式（TUN）"},
+      {"idle, proxy-only next", VpnState(), ConnectMode::proxyOnly, "仅代理模式"},
+      {"a proxy-only connection starting", proxyOnly(VpnStatus::connecting), ConnectMode::tun, ports},
+      {"a proxy-only connection up", proxyOnly(VpnStatus::connected), ConnectMode::tun, ports},
+      // The connection says how it was made, whatever the setting says now.
+      {"a tunnel up, proxy-only next", stateOf(VpnStatus::connected), ConnectMode::proxyOnly, "全局模式（TUN）"},
+      {"a proxy-only connection ended", proxyOnly(VpnStatus::error), ConnectMode::tun, "全局模式（TUN）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app::home::connectModeLine(c.state, c.stored), c.line);
+  }
+}
+
+// Proxy-only mode: the connect asks the tunnel service for nothing (no permission, no
+// backend), starts a proxy-only run, points the desktop proxy at it and says so.
+TEST(HomeScreen, ProxyOnlyModeConnectsWithoutTheTunnelAndShowsTheLocalPorts) {
+  UiHarness ui({.signedIn = true, .proxyOnlyService = true});
+  waitForNodes(ui);
+  ASSERT_NE(ui.find("homePage"), nullptr);
+  EXPECT_EQ(ui.text("homeConnectMode"), "全局模式（TUN）");
+  auto& settings = ui.container->settings();
+  settings.update(settings.state().copyWith({.connectMode = "proxy"}));
+  ASSERT_TRUE(ui.until([&] { return ui.text("homeConnectMode") == "仅代理模式"; }));
+
+  ui.click("homeConnectTap");
+  ASSERT_TRUE(ui.until([&] {
+    return ui.container->vpnManager().state().status() == VpnStatus::connected;
+  })) << ui.snack().toStdString();
+  EXPECT_EQ(ui.text("homeConnectMode"), "仅代理模式 · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)");
+  EXPECT_EQ(ui.peer.recorder.last("requestPermission"), nullptr);
+  EXPECT_EQ(ui.peer.recorder.last("selectBackend"), nullptr);
+  const korvanta::MethodCall* start = ui.peer.recorder.last("startVpn");
+  ASSERT_NE(start, nullptr);
+  const auto& arguments = start->arguments.asMap();
+  EXPECT_EQ(arguments.at("options").asMap().at("proxyOnly"), korvanta::EncodableValue(true));
+  EXPECT_EQ(arguments.at("config").asString().find("\"tun\""), std::string::npos);
+  ASSERT_TRUE(ui.until([&] { return ui.peer.recorder.last("setSystemProxy") != nullptr; }));
+
+  ui.click("homeConnectTap");
+  ASSERT_TRUE(ui.until([&] { return ui.text("homeConnectLabel") == "未连接"; }));
+  EXPECT_NE(ui.peer.recorder.last("clearSystemProxy"), nullptr);
+  EXPECT_EQ(ui.text("homeConnectMode"), "仅代理模式");
+}
+
 TEST(HomeScreen, AccountThatCannotConnectIsSentToMembership) {
   UiHarness ui;
   await(ui.container->auth().registerAccount("newcomer", "secret-123", "new@korvanta.test"));

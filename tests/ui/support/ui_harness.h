@@ -57,6 +57,9 @@ struct UiOptions {
   app::ApiTimeouts apiTimeouts{};
   // What the window tells the user once it opens, as the program gives it.
   std::string startupNotice;
+  // The host is the service the user's own process runs for proxy-only connections (the
+  // core's local port answers at once) instead of the tunnel service.
+  bool proxyOnlyService = false;
 };
 
 // Drives the app's window over a provider container of the caller's: loads the QML root,
@@ -207,6 +210,10 @@ class UiHarness : public WindowDriver {
 
     app::AppAssemblyOptions assembly;
     assembly.service = app::AppAssemblyOptions::Service::custom;
+    if (options_.proxyOnlyService) {
+      peer.settings.starts = VpnHostSettings::Starts::proxyOnly;
+      peer.settings.localPortAccepts = [](std::uint16_t) { return true; };
+    }
     assembly.customHost = [this](BinaryMessenger& hostEnd, std::shared_ptr<TaskRunner> runner) {
       peer.serve(hostEnd, std::move(runner));
       // The service stops with the assembly, before the channel ends it is served on.
