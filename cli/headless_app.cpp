@@ -6,8 +6,10 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/base/vpn/connect_mode.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
+#include "app/state/settings_notifier.h"
 #include "app/vpn/channel_call.h"
 #include "runner/vpn/local_vpn_host.h"
 
@@ -48,9 +50,8 @@ QCoro::Task<void> HeadlessApp::start() {
   assembly.link.host.resolvConf = options_.resolvConf;
   assembly_ = std::make_unique<app::AppAssembly>(std::move(assembly));
 
-  if (VpnServiceLink* link = assembly_->serviceLink()) {
-    if (link->mode() == VpnServiceLink::Mode::unavailable)
-      throw std::runtime_error(link->unavailableText());
+  VpnServiceLink* link = assembly_->serviceLink();
+  if (link) {
     if (link->mode() == VpnServiceLink::Mode::helper) {
       // A caller the helper does not serve learns it from its first answer.
       MethodChannel vpn(assembly_->appChannels(), VpnHost::kMethodChannel);
@@ -60,6 +61,11 @@ QCoro::Task<void> HeadlessApp::start() {
     }
   }
   co_await assembly_->start();
+  // A proxy-only connection runs in this process, as this user, and needs no service.
+  if (link && link->mode() == VpnServiceLink::Mode::unavailable &&
+      app::connectModeFromId(assembly_->container().settings().state().connectMode) !=
+          app::ConnectMode::proxyOnly)
+    throw std::runtime_error(link->unavailableText());
 }
 
 std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,

@@ -41,7 +41,8 @@ class HeadlessApp {
   ~HeadlessApp();
 
   // Opens the store and reads the session. Throws when the store cannot be opened, or
-  // (with the host) when no VPN service serves this user.
+  // (with the host) when no VPN service serves this user and the stored connect mode
+  // is not proxy-only, which this process serves itself.
   QCoro::Task<void> start();
 
   app::ProviderContainer& container() { return assembly_->container(); }
