@@ -16,6 +16,7 @@
 #include "app/state/referral_rewards_notifier.h"
 #include "app/state/referral_summary_notifier.h"
 #include "app/state/selected_server.h"
+#include "app/base/vpn/connection_notices.h"
 #include "app/state/proxied_request_timing.h"
 #include "app/state/real_latency_probe.h"
 #include "app/state/server_list_notifier.h"
@@ -34,6 +35,7 @@ ProviderContainer::~ProviderContainer() {
   // Users first, then what they use (members go in reverse declaration order anyway; the
   // manager is disposed explicitly so no event reaches a half-destroyed container).
   trafficRecorder_.reset();
+  connectionNotices_.reset();
   connectionSettingsWatch_.reset();
   orchestrator_.reset();
   if (vpnManager_) vpnManager_->dispose();
@@ -187,6 +189,14 @@ void ProviderContainer::bindAppListeners() {
   TrayService& tray = trayService();
   connect(&vpnManager(), &VpnManager::stateChanged, this,
           [&tray](const VpnState& state) { tray.setVpnState(state.status()); });
+  // Desktop notifications go out through the tray icon, as long as the user wants them.
+  connectionNotices_ = std::make_unique<ConnectionNotices>(
+      [this] { return settings().state().notifications; },
+      [&tray](const DesktopNotice& notice) { tray.showNotification(notice.title, notice.body); });
+  connect(&vpnManager(), &VpnManager::stateChanged, this,
+          [this](const VpnState& state) {
+            if (connectionNotices_) connectionNotices_->onState(state);
+          });
   // Changes only: the profile present at this moment does not start the poller.
   connect(&auth(), &AuthNotifier::stateChanged, this, [this] {
     const auto& profile = auth().state();

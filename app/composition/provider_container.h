@@ -20,6 +20,7 @@ class AuthApi;
 class AuthNotifier;
 class ConnectOrchestrator;
 class ConnectionSettingsWatch;
+class ConnectionNotices;
 class CredentialStore;
 class DailyPrizeNotifier;
 class DailyPrizeRollingNotifier;
@@ -121,6 +122,7 @@ class ProviderContainer : public QObject {
   std::unique_ptr<ConnectOrchestrator> orchestrator_;
   std::unique_ptr<ConnectionSettingsWatch> connectionSettingsWatch_;
   std::unique_ptr<TrafficRecorder> trafficRecorder_;
+  std::unique_ptr<ConnectionNotices> connectionNotices_;
 };
 
 }  // namespace korvanta::app

@@ -49,6 +49,11 @@ void TrayService::setVpnState(VpnStatus status) {
   channel_.invokeMethod("setVpnState", korvanta::EncodableMap{{"state", text}});
 }
 
+void TrayService::showNotification(const std::string& title, const std::string& body) {
+  if (!initialized_) return;
+  channel_.invokeMethod("showNotification", korvanta::EncodableMap{{"title", title}, {"body", body}});
+}
+
 QCoro::Task<void> TrayService::quitApp() {
   if (!initialized_) {
     exitApp_();

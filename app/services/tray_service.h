@@ -30,6 +30,8 @@ class TrayService {
   // Fire and forget, and only when the tray's text changes; nothing is sent before init
   // was attempted.
   void setVpnState(VpnStatus status);
+  // A desktop notification from the tray icon; fire and forget, nothing before init.
+  void showNotification(const std::string& title, const std::string& body);
   // Asks the host to quit; ends the app itself when not initialised or the host fails.
   QCoro::Task<void> quitApp();
 

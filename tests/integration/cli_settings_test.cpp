@@ -45,7 +45,7 @@ TEST_F(CliSettingsTest, ListsTheDefaultsOneKeyPerLine) {
   const std::string all =
       "dns = 8.8.8.8,9.9.9.9\nmtu = 1440\nbypass-lan = true\nbypass-china = false\n"
       "connect-mode = tun\nlatency-mode = real\n"
-      "latency-test-url = http://www.gstatic.com/generate_204\n";
+      "latency-test-url = http://www.gstatic.com/generate_204\nnotifications = true\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"settings"}, std::vector<std::string>{"settings", "get"}}) {
     const auto listed = cli(args);
@@ -72,6 +72,7 @@ TEST_F(CliSettingsTest, SetStoresWhatTheWindowReads) {
       {{"tcp"}, "latency-mode", "tcp"},
       {{"https://cp.cloudflare.com/generate_204"}, "latency-test-url",
        "https://cp.cloudflare.com/generate_204"},
+      {{"off"}, "notifications", "false"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -90,13 +91,14 @@ TEST_F(CliSettingsTest, SetStoresWhatTheWindowReads) {
   EXPECT_EQ(settings.connectMode, "proxy");
   EXPECT_EQ(settings.latencyMode, "tcp");
   EXPECT_EQ(settings.latencyTestUrl, "https://cp.cloudflare.com/generate_204");
+  EXPECT_FALSE(settings.notifications);
   EXPECT_EQ(settings.themeMode, "system") << "other settings are left alone";
 }
 
 TEST_F(CliSettingsTest, RefusalsSayWhyExitNonZeroAndStoreNothing) {
   ASSERT_EQ(exitCode(cli({"settings", "set", "mtu", "1400"})), 0);
   const std::string unknown = "（可用: dns、mtu、bypass-lan、bypass-china、connect-mode、latency-mode、"
-                              "latency-test-url）\n";
+                              "latency-test-url、notifications）\n";
   const std::string badUrl = "测速地址必须是以 http:// 或 https:// 开头的网址\n";
   const struct {
     std::vector<std::string> args;

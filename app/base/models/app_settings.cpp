@@ -29,6 +29,7 @@ AppSettings AppSettings::copyWith(const Changes& changes) const {
   if (changes.latencyMode) copy.latencyMode = *changes.latencyMode;
   if (changes.latencyTestUrl) copy.latencyTestUrl = *changes.latencyTestUrl;
   if (changes.connectMode) copy.connectMode = *changes.connectMode;
+  if (changes.notifications) copy.notifications = *changes.notifications;
   return copy;
 }
 
@@ -47,7 +48,8 @@ Json AppSettings::toMap() const {
               {"vpnProtocolFamily", std::string(id(vpnProtocolFamily))},
               {"latencyMode", latencyMode},
               {"latencyTestUrl", latencyTestUrl},
-              {"connectMode", connectMode}};
+              {"connectMode", connectMode},
+              {"notifications", notifications}};
 }
 
 AppSettings AppSettings::fromMap(const Json& map) {
@@ -78,6 +80,7 @@ AppSettings AppSettings::fromMap(const Json& map) {
   settings.latencyTestUrl =
       fields.optionalString("latencyTestUrl").value_or(defaults.latencyTestUrl);
   settings.connectMode = fields.optionalString("connectMode").value_or(defaults.connectMode);
+  settings.notifications = fields.optionalBool("notifications", defaults.notifications);
   return settings;
 }
 

@@ -34,6 +34,9 @@ struct AppSettings {
   // up by the privileged service) or "proxy" (the core's local SOCKS/HTTP inbounds only,
   // run as the user, with the desktop proxy pointed at them). Anything else is "tun".
   std::string connectMode = "tun";
+  // Desktop notifications when a connection comes up, ends by an error, or stops reaching
+  // the internet.
+  bool notifications = true;
 
   // The record used when nothing usable is stored (same as a default-constructed one).
   static AppSettings defaults() { return AppSettings{}; }
@@ -52,10 +55,11 @@ struct AppSettings {
     std::optional<std::string> latencyMode;
     std::optional<std::string> latencyTestUrl;
     std::optional<std::string> connectMode;
+    std::optional<bool> notifications;
   };
   AppSettings copyWith(const Changes& changes) const;
 
-  // All fifteen keys in field order; absent strings as null, the family as its id.
+  // All sixteen keys in field order; absent strings as null, the family as its id.
   Json toMap() const;
   // Absent (or null) keys take their defaults; a present value of the wrong type throws
   // (std::invalid_argument, std::out_of_range). mtu is clamped into kMinMtu..kMaxMtu.

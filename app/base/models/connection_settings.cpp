@@ -170,6 +170,7 @@ std::string_view name(Key key) {
     case Key::bypassChina: return "bypass-china";
     case Key::connectMode: return "connect-mode";
     case Key::latencyMode: return "latency-mode";
+    case Key::notifications: return "notifications";
     case Key::latencyTestUrl: break;
   }
   return "latency-test-url";
@@ -198,6 +199,7 @@ std::string valueText(const AppSettings& settings, Key key) {
     case Key::bypassChina: return boolText(settings.bypassChina);
     case Key::connectMode: return std::string(connectModeOf(settings));
     case Key::latencyMode: return std::string(latencyModeOf(settings));
+    case Key::notifications: return boolText(settings.notifications);
     case Key::latencyTestUrl: break;
   }
   return settings.latencyTestUrl;
@@ -220,10 +222,14 @@ std::string apply(AppSettings& settings, Key key, std::string_view text) {
     case Key::latencyMode: return store(readLatencyMode(text), settings.latencyMode);
     case Key::latencyTestUrl: return store(readLatencyTestUrl(text), settings.latencyTestUrl);
     case Key::bypassLan:
-    case Key::bypassChina: break;
+    case Key::bypassChina:
+    case Key::notifications: break;
   }
   const Reading<bool> on = readSwitch(text);
-  if (on.value) (key == Key::bypassLan ? settings.bypassLan : settings.bypassChina) = *on.value;
+  bool& field = key == Key::bypassLan     ? settings.bypassLan
+                : key == Key::bypassChina ? settings.bypassChina
+                                          : settings.notifications;
+  if (on.value) field = *on.value;
   return on.error;
 }
 

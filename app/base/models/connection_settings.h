@@ -42,13 +42,13 @@ std::string_view latencyModeOf(const AppSettings& settings);
 // The stored DNS setting as a user reads it: "8.8.8.8, 9.9.9.9".
 std::string dnsForDisplay(std::string_view stored);
 
-enum class Key { dns, mtu, bypassLan, bypassChina, connectMode, latencyMode, latencyTestUrl };
+enum class Key { dns, mtu, bypassLan, bypassChina, connectMode, latencyMode, latencyTestUrl, notifications };
 inline constexpr Key kKeys[] = {Key::dns,         Key::mtu,         Key::bypassLan,
                                 Key::bypassChina, Key::connectMode, Key::latencyMode,
-                                Key::latencyTestUrl};
+                                Key::latencyTestUrl, Key::notifications};
 
 // The key's command-line name: "dns", "mtu", "bypass-lan", "bypass-china", "connect-mode",
-// "latency-mode", "latency-test-url".
+// "latency-mode", "latency-test-url", "notifications".
 std::string_view name(Key key);
 std::optional<Key> keyFromName(std::string_view name);
 // "未知的设置项: …（可用: dns、mtu、…、latency-test-url）".

@@ -184,6 +184,15 @@ PageScaffold {
                             arrow: true
                             onClicked: latencyTestUrlDialog.openWith(vm.latencyTestUrl)
                         }
+                        SettingsRow {
+                            objectName: "settingsNotifications"
+                            iconName: "notifications"
+                            text: "桌面通知"
+                            subtitle: "连接成功、意外断开或无法访问网络时提醒"
+                            switchable: true
+                            isOn: vm.notifications
+                            onSwitched: on => vm.setNotifications(on)
+                        }
                     }
                 }
                 Label {

@@ -106,6 +106,7 @@ QString SettingsViewModel::mtu() const {
 
 bool SettingsViewModel::bypassLan() const { return container().settings().state().bypassLan; }
 bool SettingsViewModel::bypassChina() const { return container().settings().state().bypassChina; }
+bool SettingsViewModel::notifications() const { return container().settings().state().notifications; }
 
 QString SettingsViewModel::connectMode() const {
   return QString::fromUtf8(connection_settings::connectModeOf(container().settings().state()));
@@ -262,6 +263,7 @@ QString SettingsViewModel::setMtu(const QString& text) {
 
 void SettingsViewModel::setBypassLan(bool on) { store({.bypassLan = on}); }
 void SettingsViewModel::setBypassChina(bool on) { store({.bypassChina = on}); }
+void SettingsViewModel::setNotifications(bool on) { store({.notifications = on}); }
 
 void SettingsViewModel::chooseConnectMode(const QString& mode) {
   connection_settings::Reading<std::string> chosen =

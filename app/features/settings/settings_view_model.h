@@ -41,6 +41,7 @@ class SettingsViewModel : public ViewModel {
   Q_PROPERTY(QString mtu READ mtu NOTIFY settingsChanged)
   Q_PROPERTY(bool bypassLan READ bypassLan NOTIFY settingsChanged)
   Q_PROPERTY(bool bypassChina READ bypassChina NOTIFY settingsChanged)
+  Q_PROPERTY(bool notifications READ notifications NOTIFY settingsChanged)
   // "tun" or "proxy", and its title.
   Q_PROPERTY(QString connectMode READ connectMode NOTIFY settingsChanged)
   Q_PROPERTY(QString connectModeSubtitle READ connectModeSubtitle NOTIFY settingsChanged)
@@ -73,6 +74,7 @@ class SettingsViewModel : public ViewModel {
   QString mtu() const;
   bool bypassLan() const;
   bool bypassChina() const;
+  bool notifications() const;
   QString connectMode() const;
   QString connectModeSubtitle() const;
   QString latencyMode() const;
@@ -100,6 +102,7 @@ class SettingsViewModel : public ViewModel {
   Q_INVOKABLE QString setMtu(const QString& text);
   Q_INVOKABLE void setBypassLan(bool on);
   Q_INVOKABLE void setBypassChina(bool on);
+  Q_INVOKABLE void setNotifications(bool on);
   // The pickers' choices; a word other than the two is ignored.
   Q_INVOKABLE void chooseConnectMode(const QString& mode);
   Q_INVOKABLE void chooseLatencyMode(const QString& mode);

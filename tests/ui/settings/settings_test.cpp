@@ -238,7 +238,7 @@ void offerRealLatency(UiHarness& ui) {
       });
 }
 
-TEST(SettingsScreen, ModesAndTestAddressArePickedStoredAndSurviveARestart) {
+TEST(SettingsScreen, ModesTestAddressAndNotificationsArePickedStoredAndSurviveARestart) {
   QmlWarnings warnings;
   UiHarness ui({.height = 1000, .signedIn = true});
   offerRealLatency(ui);
@@ -279,6 +279,12 @@ TEST(SettingsScreen, ModesAndTestAddressArePickedStoredAndSurviveARestart) {
   EXPECT_EQ(ui.text("settingsLatencyTestUrlDialog-field"), "https://cp.cloudflare.com/generate_204");
   ui.settle(400);
   ui.click("settingsLatencyTestUrlDialog-cancel");
+  ui.settle(400);
+  ASSERT_TRUE(scrollIntoView(ui, "settingsNotifications"));
+  EXPECT_TRUE(switchOn(ui, "settingsNotifications")) << "notifications are on by default";
+  ui.click("settingsNotifications");
+  EXPECT_FALSE(switchOn(ui, "settingsNotifications"));
+  EXPECT_FALSE(ui.container->settings().state().notifications);
   EXPECT_EQ(warnings.containing("Settings"), std::vector<std::string>{});
 
   restartSignedIn(ui);
@@ -286,9 +292,12 @@ TEST(SettingsScreen, ModesAndTestAddressArePickedStoredAndSurviveARestart) {
   EXPECT_EQ(stored.connectMode, "proxy");
   EXPECT_EQ(stored.latencyMode, "tcp");
   EXPECT_EQ(stored.latencyTestUrl, "https://cp.cloudflare.com/generate_204");
+  EXPECT_FALSE(stored.notifications);
   ui.router().go("/settings");
   ASSERT_NE(ui.find("settingsConnectionGroup"), nullptr);
   EXPECT_EQ(ui.text("settingsConnectMode-subtitle"), "仅代理模式");
+  ASSERT_TRUE(scrollIntoView(ui, "settingsNotifications"));
+  EXPECT_FALSE(switchOn(ui, "settingsNotifications"));
   EXPECT_EQ(ui.text("settingsLatencyMode-subtitle"), "TCP");
   EXPECT_EQ(ui.text("settingsLatencyTestUrl-subtitle"), "https://cp.cloudflare.com/generate_204");
   ASSERT_TRUE(scrollIntoView(ui, "settingsConnectMode"));

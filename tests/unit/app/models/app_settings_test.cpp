@@ -20,6 +20,7 @@ TEST(AppSettingsMap, EmptyRecordGivesTheDefaults) {
   EXPECT_EQ(settings.latencyTestUrl, "http://www.gstatic.com/generate_204");
   // ...and connect through the tunnel device, as every earlier version did.
   EXPECT_EQ(settings.connectMode, "tun");
+  EXPECT_TRUE(settings.notifications);
 }
 
 TEST(AppSettingsMap, MtuIsClampedIntoTheTunnelRange) {
@@ -55,13 +56,13 @@ TEST(AppSettingsMap, APresentValueOfTheWrongTypeFailsTheRecord) {
         Json{{"logRetentionDays", "7"}}, Json{{"vpnProtocolFamily", 1}},
         Json{{"selectedServerId", 12}}, Json{{"logRetentionDays", 9999999999LL}},
         Json{{"latencyMode", true}}, Json{{"latencyTestUrl", 204}},
-        Json{{"connectMode", false}}, Json::array()}) {
+        Json{{"connectMode", false}}, Json{{"notifications", "off"}}, Json::array()}) {
     SCOPED_TRACE(map.dump());
     EXPECT_ANY_THROW(AppSettings::fromMap(map));
   }
 }
 
-TEST(AppSettingsMap, WritesFifteenKeysInFieldOrder) {
+TEST(AppSettingsMap, WritesSixteenKeysInFieldOrder) {
   AppSettings settings;
   settings.locale = "zh_CN";
   settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
@@ -70,7 +71,8 @@ TEST(AppSettingsMap, WritesFifteenKeysInFieldOrder) {
             R"("startOnBoot":false,"autoConnect":false,"bypassLan":true,"mtu":1440,)"
             R"("dns":"8.8.8.8,9.9.9.9","bypassChina":false,"logEnabled":false,)"
             R"("logRetentionDays":7,"vpnProtocolFamily":"openvpn","latencyMode":"real",)"
-            R"("latencyTestUrl":"http://www.gstatic.com/generate_204","connectMode":"tun"})");
+            R"("latencyTestUrl":"http://www.gstatic.com/generate_204","connectMode":"tun",)"
+            R"("notifications":true})");
 }
 
 TEST(AppSettingsMap, RoundTripsEveryField) {
@@ -90,6 +92,7 @@ TEST(AppSettingsMap, RoundTripsEveryField) {
   settings.latencyMode = "tcp";
   settings.latencyTestUrl = "https://example.com/204";
   settings.connectMode = "proxy";
+  settings.notifications = false;
   EXPECT_EQ(AppSettings::fromMap(settings.toMap()), settings);
 }
 

@@ -197,7 +197,7 @@ TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAcc
   EXPECT_EQ(keyFromName("connectMode"), std::nullopt);
   EXPECT_EQ(unknownKeyText("foo"),
             "未知的设置项: foo（可用: dns、mtu、bypass-lan、bypass-china、connect-mode、"
-            "latency-mode、latency-test-url）");
+            "latency-mode、latency-test-url、notifications）");
 
   const AppSettings defaults;
   const struct {
@@ -220,6 +220,8 @@ TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAcc
       {Key::latencyMode, "icmp", "real", false},
       {Key::latencyTestUrl, " https://cp.cloudflare.com/ ", "https://cp.cloudflare.com/", true},
       {Key::latencyTestUrl, "cp.cloudflare.com", "http://www.gstatic.com/generate_204", false},
+      {Key::notifications, "false", "false", true},
+      {Key::notifications, "quiet", "true", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(name(c.key)) + " " + c.typed);
@@ -261,6 +263,7 @@ TEST(ConnectionSettings, SameConnectionLooksAtWhatAConnectReads) {
   other.latencyMode = "tcp";
   other.latencyTestUrl = "https://cp.cloudflare.com/";
   other.connectMode = "something-old";  // read as tun, like the default
+  other.notifications = false;
   EXPECT_TRUE(sameConnection(base, other)) << "settings a connect ignores";
 
   const std::function<void(AppSettings&)> changes[] = {

@@ -41,15 +41,20 @@ class TrayBridgeTest : public ::testing::Test {
 
 TEST_F(TrayBridgeTest, NothingIsPushedBeforeInitAndInitIsSentOnce) {
   tray.setVpnState(VpnStatus::connected);
+  tray.showNotification("已连接", "早了");
   await(tray.ensureInitialized());
   await(tray.ensureInitialized());
   tray.setVpnState(VpnStatus::error);
   tray.setVpnState(VpnStatus::paused);  // the same text for the icon: not sent again
   tray.setVpnState(VpnStatus::connected);
-  ASSERT_TRUE(waitFor([&] { return host.calls.size() == 3; }));
+  tray.showNotification("已连接", "东京 01");
+  ASSERT_TRUE(waitFor([&] { return host.calls.size() == 4; }));
   EXPECT_EQ(host.calls[0].method, "init");
   EXPECT_EQ(host.calls[0].arguments.asMap().at("lang"), korvanta::EncodableValue(0));
   EXPECT_EQ(host.states(), (std::vector<std::string>{"disconnected", "connected"}));
+  EXPECT_EQ(host.calls[3].method, "showNotification");
+  EXPECT_EQ(host.calls[3].arguments, korvanta::EncodableValue(korvanta::EncodableMap{
+                                         {"title", "已连接"}, {"body", "东京 01"}}));
 }
 
 TEST_F(TrayBridgeTest, FailedInitLeavesPushesOnAndQuitFallsBackToExit) {
