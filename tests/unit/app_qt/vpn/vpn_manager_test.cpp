@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QTcpServer>
 #include <algorithm>
 #include <tuple>
@@ -701,6 +705,11 @@ class HoldingMessenger final : public korvanta::BinaryMessenger {
 // The app closing while a connect waits for the host: the manager ends with its calls in
 // flight, and their late answers must not run on what is gone.
 TEST(VpnManagerLifetime, AnswersThatComeAfterTheManagerEndedAreDropped) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The abandoned connect is never resumed, so its coroutine frames stay allocated: that
+  // is the point, not a leak to report.
+  __lsan::ScopedDisabler abandonedFrames;
+#endif
   test_support::ensureCoreApplication();
   HoldingMessenger host;
   VpnManagerSettings settings;
