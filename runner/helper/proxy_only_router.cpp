@@ -11,9 +11,11 @@ namespace korvanta {
 namespace {
 
 constexpr const char* kStartMethod = "startVpn";
+constexpr const char* kStopMethod = "stopVpn";
 
+// Calls about the session other than its stop.
 bool isSessionMethod(const std::string& method) {
-  return method == "stopVpn" || method == "getStatus" || method == "getTraffic";
+  return method == "getStatus" || method == "getTraffic";
 }
 
 }  // namespace
@@ -47,14 +49,16 @@ void ProxyOnlyRouter::send(const std::string& channel, MessageBytes message, Bin
     tunnel_.send(channel, std::move(message), std::move(onReply));
     return;
   }
-  switch (targetOf(message)) {
+  const Target target = targetOf(message);
+  switch (target) {
     case Target::proxy:
       sendToProxy(std::move(message), std::move(onReply), false);
       return;
     case Target::session:
+    case Target::sessionStop:
       if (proxySession_) {
-        const DecodeResult<MethodCall> call = StandardMethodCodec::decodeMethodCall(message);
-        sendToProxy(std::move(message), std::move(onReply), call.value().method == "stopVpn");
+        const bool stops = target == Target::sessionStop;
+        sendToProxy(std::move(message), std::move(onReply), stops);
         return;
       }
       break;
@@ -82,6 +86,7 @@ ProxyOnlyRouter::Target ProxyOnlyRouter::targetOf(const MessageBytes& message) {
     proxySession_ = false;
     return Target::tunnel;
   }
+  if (method == kStopMethod) return Target::sessionStop;
   return isSessionMethod(method) ? Target::session : Target::tunnel;
 }
 

@@ -47,7 +47,7 @@ class ProxyOnlyRouter final : public BinaryMessenger {
   bool proxySession() const { return proxySession_; }
 
  private:
-  enum class Target { tunnel, proxy, session };
+  enum class Target { tunnel, proxy, session, sessionStop };
 
   // Where a call of the method channel goes; a tunnel start takes the session back.
   Target targetOf(const MessageBytes& message);

@@ -17,6 +17,11 @@ constexpr ConnectMode connectModeFromId(std::string_view text) {
   return text == "proxy" ? ConnectMode::proxyOnly : ConnectMode::tun;
 }
 
+// The mode as the screens name it: "全局模式（TUN）" or "仅代理模式".
+constexpr std::string_view title(ConnectMode mode) {
+  return mode == ConnectMode::proxyOnly ? "仅代理模式" : "全局模式（TUN）";
+}
+
 // Why an OpenVPN node cannot connect in proxy-only mode, for the user.
 inline constexpr const char* kProxyOnlyNeedsXray =
     "仅代理模式只支持 Xray 节点；OpenVPN 节点请在设置中把连接模式改为全局模式（TUN）";

@@ -1,5 +1,7 @@
 #include "app/base/vpn/connection_notices.h"
 
+#include "app/base/vpn/connect_mode.h"
+
 namespace korvanta::app {
 
 namespace {
@@ -8,7 +10,7 @@ bool up(const VpnState& state) { return state.status() == VpnStatus::connected; 
 
 std::string nodeOf(const VpnState& state) {
   std::string node = state.serverName().value_or(state.serverId().value_or(""));
-  if (state.proxyOnly()) node += node.empty() ? "仅代理模式" : " · 仅代理模式";
+  if (state.proxyOnly()) node += (node.empty() ? "" : " · ") + std::string(title(ConnectMode::proxyOnly));
   return node;
 }
 

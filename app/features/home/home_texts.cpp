@@ -79,9 +79,10 @@ QString membershipDate(const std::optional<DateTime>& date) {
 QString connectModeLine(const VpnState& state, ConnectMode stored) {
   const bool live = state.status() == VpnStatus::connecting || state.status() == VpnStatus::connected;
   const ConnectMode mode = live ? (state.proxyOnly() ? ConnectMode::proxyOnly : ConnectMode::tun) : stored;
-  if (mode == ConnectMode::tun) return QStringLiteral("全局模式（TUN）");
-  if (!live) return QStringLiteral("仅代理模式");
-  return QStringLiteral("仅代理模式 · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)");
+  const std::string_view named = title(mode);
+  const QString line = QString::fromUtf8(named.data(), static_cast<qsizetype>(named.size()));
+  if (mode == ConnectMode::tun || !live) return line;
+  return line + QStringLiteral(" · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)");
 }
 
 }  // namespace korvanta::app::home

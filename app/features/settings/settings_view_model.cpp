@@ -7,6 +7,7 @@
 #include "app/base/core/failure_texts.h"
 #include "app/base/desktop/autostart.h"
 #include "app/base/models/connection_settings.h"
+#include "app/base/vpn/connect_mode.h"
 #include "app/composition/provider_container.h"
 #include "app/services/connection_settings_watch.h"
 #include "app/state/auth_notifier.h"
@@ -43,7 +44,8 @@ QString themeModeTitle(const QString& mode) {
 }
 
 QString connectModeTitle(const QString& mode) {
-  return mode == "proxy" ? QStringLiteral("仅代理模式") : QStringLiteral("全局模式（TUN）");
+  const std::string_view named = title(connectModeFromId(mode.toStdString()));
+  return QString::fromUtf8(named.data(), static_cast<qsizetype>(named.size()));
 }
 
 QString latencyModeTitle(const QString& mode) {
