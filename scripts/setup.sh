@@ -21,6 +21,8 @@ packages=(
   libssl-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the Debian package: cpack's dependency scan, and its check
+  dpkg-dev fakeroot lintian
   # test peers and tools used by the integration tests
   v2ray openvpn openssl curl iproute2 gsettings-desktop-schemas
 )
