@@ -9,6 +9,7 @@
 #include "app/base/core/failure_texts.h"
 #include "app/base/core/date_time.h"
 #include "app/base/core/format_utils.h"
+#include "app/base/models/subscription_url_mask.h"
 #include "app/base/nodes/server_grouping.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
@@ -139,7 +140,7 @@ int runSubscriptionList(bool json) {
     for (const auto& s : subscriptions) {
       std::cout << s.id << "  " << s.name << "  " << s.serverCount << " 个节点  "
                 << (s.lastUpdate ? app::FormatUtils::formatDate(*s.lastUpdate) : std::string("未更新")) << "  "
-                << s.url << "\n";
+                << app::maskSubscriptionUrl(s.url) << "\n";
     }
     co_return kOk;
   });

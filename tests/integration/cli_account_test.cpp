@@ -148,6 +148,9 @@ TEST_F(CliAccountTest, SubscriptionsCanBeAddedRefreshedAndRemoved) {
   const auto list = cli("subscription list");
   const std::string id = list.out.substr(0, list.out.find(' '));
   ASSERT_FALSE(id.empty()) << list.out;
+  // An inline share link carries the node's password: the listing masks it.
+  EXPECT_EQ(list.out.find("trojan://"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  ***\n"), std::string::npos) << list.out;
   EXPECT_EQ(cli("subscription refresh " + id).out, "刷新成功：1 个节点\n");
   EXPECT_EQ(exitCode(cli("subscription refresh nope")), 1);
 

@@ -87,7 +87,8 @@ PageScaffold {
                 }
                 Label {
                     textFormat: Text.PlainText
-                    text: card.modelData.url
+                    objectName: "subscriptionUrl-" + card.modelData.name
+                    text: card.modelData.shownUrl
                     color: App.theme.onSurfaceVariant
                     font.pixelSize: 12
                     elide: Text.ElideRight

@@ -6,6 +6,7 @@
 
 #include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
+#include "app/base/models/subscription_url_mask.h"
 #include "app/composition/provider_container.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/server_list_notifier.h"
@@ -39,7 +40,8 @@ void SubscriptionsViewModel::rebuild() {
             : QString();
     cards_.append(QVariantMap{{"id", QString::fromStdString(record.id)},
                               {"name", QString::fromStdString(record.name)},
-                              {"url", QString::fromStdString(record.url)},
+                              // The address usually carries the account's secret; the card shows it masked.
+                              {"shownUrl", QString::fromStdString(maskSubscriptionUrl(record.url))},
                               {"countText", QString::number(record.serverCount) + " 节点"},
                               {"updatedText", updated}});
   }

@@ -164,6 +164,8 @@ TEST(SubscriptionsScreen, AddRefreshAndDelete) {
   ASSERT_TRUE(ui.until([&] { return ui.snack() == "添加成功，解析到 1 个节点"; })) << ui.snack().toStdString();
   ASSERT_NE(ui.find("subscriptionCard-Inline"), nullptr);
   EXPECT_EQ(ui.text("subscriptionCount-Inline"), "1 节点");
+  // The card never shows the share link's password.
+  EXPECT_EQ(ui.text("subscriptionUrl-Inline"), "***");
   EXPECT_TRUE(hasNode(ui, "Inline Node")) << "the server list is reloaded after adding";
 
   // The same address again is refused by the store.
