@@ -19,7 +19,7 @@ struct HeadlessOptions {
   // Runs the VPN service too (connect); otherwise the channels have no host and every
   // call to it fails quietly.
   bool withHost = false;
-  // Where the xray core is; empty: KORVANTA_CORE_DIR, else this program's folder.
+  // Where the xray core is; empty: as korvanta::CoreFolderForUser() finds it.
   std::filesystem::path coreDir;
   // Where the reachability probe and the diagnostics look; empty keeps the defaults.
   std::string probeHost;

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       "connect", "Connect through the selected node until interrupted (needs root)");
   connect->add_option("--node", connectOptions.nodeId, "node id instead of the selected node");
   connect->add_option("--core-dir", connectOptions.coreDir,
-                      "folder of the xray core (default: KORVANTA_CORE_DIR, else this program's)");
+                      "folder of the xray core (default: KORVANTA_CORE_DIR, else this program's, or <prefix>/lib/korvanta when installed)");
   connect->add_option("--probe-host", connectOptions.probeHost,
                       "host name whose resolution proves the tunnel works");
   connect->add_option("--probe-url", connectOptions.probeUrl, "URL the diagnostics fetch");

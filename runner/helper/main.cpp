@@ -17,6 +17,7 @@
 #include "runner/helper/event_loop.h"
 #include "runner/helper/helper_paths.h"
 #include "runner/helper/helper_server.h"
+#include "runner/platform/core_folder.h"
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   app.add_option("--socket", socketPath, "the socket to serve on")->capture_default_str();
   app.add_option("--group", groupName, "the group (name or number) whose members may connect")
       ->capture_default_str();
-  app.add_option("--core-dir", coreDir, "the folder of the cores (default: this program's)");
+  app.add_option("--core-dir", coreDir, "the folder of the cores (default: this program's, or <prefix>/lib/korvanta when installed in <prefix>/sbin)");
   app.add_option("--state-dir", stateDir, "configurations, logs and crash records")
       ->capture_default_str();
   std::filesystem::path resolvConf = "/etc/resolv.conf";
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   }
 
   VpnHostSettings settings = DefaultVpnHostSettings();
-  if (coreDir.empty()) coreDir = ExeDirectory();
+  if (coreDir.empty()) coreDir = CoreFolderBeside(ExeDirectory());
   settings.xrayCoreFolder = coreDir;
   settings.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
   settings.privateFolder = stateDir;

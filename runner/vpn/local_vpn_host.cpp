@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "runner/platform/core_folder.h"
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
@@ -26,7 +27,7 @@ std::filesystem::path CoreFolderForUser(const std::filesystem::path& preferred) 
   if (!preferred.empty()) return preferred;
   if (std::filesystem::path fromEnvironment = environmentPath("KORVANTA_CORE_DIR"); !fromEnvironment.empty())
     return fromEnvironment;
-  return ExeDirectory();
+  return CoreFolderBeside(ExeDirectory());
 }
 
 LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHostOptions options)

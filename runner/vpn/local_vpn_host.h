@@ -17,7 +17,7 @@ struct OsServices;
 class CrashSafeOs;
 
 struct LocalVpnHostOptions {
-  // Empty: KORVANTA_CORE_DIR, else the executable's folder.
+  // Empty: as CoreFolderForUser() finds it.
   std::filesystem::path coreDir;
   // Empty: PrivateFolderForUser().
   std::filesystem::path privateFolder;
@@ -33,7 +33,7 @@ struct LocalVpnHostOptions {
 std::filesystem::path PrivateFolderForUser();
 
 // The cores' folder: `preferred` when given, else KORVANTA_CORE_DIR, else the
-// executable's folder.
+// executable's folder (<prefix>/lib/korvanta for an installed program).
 std::filesystem::path CoreFolderForUser(const std::filesystem::path& preferred = {});
 
 class LocalVpnHost {

@@ -3,6 +3,7 @@
 
 #include "runner/vpn/vpn_host_settings.h"
 
+#include "runner/platform/core_folder.h"
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
@@ -26,8 +27,8 @@ std::filesystem::path OpenVpnCoreFolder(const std::filesystem::path& preferred) 
 
 VpnHostSettings DefaultVpnHostSettings() {
   VpnHostSettings settings;
-  settings.xrayCoreFolder = ExeDirectory();
-  settings.openVpnCoreFolder = OpenVpnCoreFolder(ExeDirectory());
+  settings.xrayCoreFolder = CoreFolderBeside(ExeDirectory());
+  settings.openVpnCoreFolder = OpenVpnCoreFolder(settings.xrayCoreFolder);
   settings.privateFolder = DefaultPrivateFolder();
   return settings;
 }
