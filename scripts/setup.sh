@@ -12,7 +12,7 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtcharts qt6-charts-dev qt6-svg-dev
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-declarative-dev-tools
-  qml6-module-qtquick-dialogs libzxing-dev
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel libzxing-dev
   # the window: fonts (Latin, Chinese, icons) and an X server with Mesa where no display is
   fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont xvfb xauth libgl1-mesa-dri
   # the host's Linux layer: netlink, DNS queries, systemd-resolved over D-Bus, GSettings
