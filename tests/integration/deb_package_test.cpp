@@ -163,9 +163,31 @@ TEST_F(DebPackageTest, ControlFieldsNameTheRuntimeAndTheScriptsAreSound) {
        {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6qml6", "libqt6quick6",
         "libqcoro6core0", "libqcoro6network0", "libqt6keychain1", "libnl-route-3-200", "libsystemd0",
         "qml6-module-qtquick-controls", "qml6-module-qtquick-layouts", "qml6-module-qtquick-templates",
-        "qml6-module-qtquick-window", "qml6-module-qtqml-workerscript", "libqt6svg6",
+        "qml6-module-qtquick-window", "qml6-module-qtqml-workerscript", "qml6-module-qt-labs-folderlistmodel",
+        "libqt6svg6",
         "fonts-material-design-icons-iconfont"})
     EXPECT_TRUE(depends.contains(package)) << package << " not in Depends: " << field("Depends");
+  // Every QML module the window's pages import that a Debian package provides.
+  std::set<std::string> modules;
+  static const std::regex importLine(R"((^|\n)import\s+([A-Za-z][A-Za-z0-9_.]*))");
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(KORVANTA_TEST_DATA_DIR) / "../app")) {
+    if (entry.path().extension() != ".qml") continue;
+    const std::string text = readFile(entry.path());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), importLine); it != std::sregex_iterator(); ++it)
+      if ((*it)[2] != "Korvanta") modules.insert((*it)[2]);
+  }
+  ASSERT_TRUE(modules.contains("QtQuick.Controls")) << "no QML imports found under app/";
+  std::size_t packaged = 0;
+  for (const std::string& module : modules) {
+    // QtQuick and QtQml themselves are inside their libraries and have no qmldir file.
+    const std::string qmldir = "*/qt6/qml/" + std::regex_replace(module, std::regex("\\."), "/") + "/qmldir";
+    const CommandResult owner = runCommand({"/usr/bin/dpkg", "-S", qmldir}, kCommandTimeout);
+    if (!owner.succeeded()) continue;
+    const std::string package = owner.out.substr(0, owner.out.find_first_of(":"));
+    EXPECT_TRUE(depends.contains(package)) << "the window imports " << module << " from " << package;
+    ++packaged;
+  }
+  EXPECT_GT(packaged, 0u);
   EXPECT_FALSE(depends.contains("openvpn"));
   EXPECT_TRUE(packageNames(field("Recommends")).contains("openvpn")) << field("Recommends");
 
