@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Korvanta
 
 // One node: protocol icon, remark and address, fastest and latency badges, and a menu to
-// measure or delete it. A tap selects it.
+// measure, share (as a QR code) or delete it. A tap selects it.
 ItemDelegate {
     id: row
     property var node
@@ -108,6 +108,12 @@ ItemDelegate {
                     onTriggered: menu.pending = "ping"
                 }
                 MenuItem {
+                    objectName: "serversNodeShare"
+                    text: "分享二维码"
+                    enabled: row.node.shareable === true
+                    onTriggered: menu.pending = "share"
+                }
+                MenuItem {
                     objectName: "serversNodeDelete"
                     text: "删除"
                     onTriggered: menu.pending = "delete"
@@ -117,6 +123,8 @@ ItemDelegate {
                     pending = ""
                     if (action === "ping")
                         row.viewModel.pingNode(row.node.id)
+                    else if (action === "share")
+                        row.viewModel.shareNode(row.node.id)
                     else if (action === "delete")
                         row.viewModel.deleteNode(row.node.id)
                 }

@@ -10,7 +10,12 @@ PageScaffold {
     objectName: "serversPage"
     title: "变更地区"
 
-    ServersViewModel { id: vm }
+    ServersViewModel {
+        id: vm
+        onShareRequested: (title, link) => shareSheet.show(title, link, title)
+    }
+
+    QrShareSheet { id: shareSheet }
 
     actions: [
         // How 测速 measures; switches between the two on click.

@@ -63,6 +63,7 @@ QVariantMap ServersViewModel::rowFor(const ServerNode& node, bool fastest) const
           {"latencyText", badge.text},
           {"latencyColor", badge.color},
           {"selected", node.id == selectedId_},
+          {"shareable", node.rawUri.has_value() && !node.rawUri->empty()},
           {"fastest", fastest}};
 }
 
@@ -187,6 +188,12 @@ QCoro::Task<> ServersViewModel::runPing(ServerNode node) {
   } catch (const std::exception& error) {
     qWarning() << "storing a latency failed:" << error.what();
   }
+}
+
+void ServersViewModel::shareNode(const QString& id) {
+  const auto node = nodeById(id);
+  if (!node || !node->rawUri || node->rawUri->empty()) return;
+  emit shareRequested(text(node->remark), QString::fromStdString(*node->rawUri));
 }
 
 void ServersViewModel::deleteNode(const QString& id) { runDelete(id.toStdString()); }

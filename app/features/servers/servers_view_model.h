@@ -87,12 +87,16 @@ class ServersViewModel : public ViewModel {
   Q_INVOKABLE void selectNode(const QString& id);
   Q_INVOKABLE void pingNode(const QString& id);
   Q_INVOKABLE void deleteNode(const QString& id);
+  // Asks the screen to show the node's share link as a QR code (shareRequested); nothing
+  // for a node without one.
+  Q_INVOKABLE void shareNode(const QString& id);
   Q_INVOKABLE void selectFastest();
   Q_INVOKABLE void reload();
   Q_INVOKABLE void openMembership();
 
  signals:
   void changed();
+  void shareRequested(const QString& title, const QString& link);
   void expandedChanged();
   void latencyModeChanged();
 

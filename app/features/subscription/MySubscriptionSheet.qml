@@ -164,6 +164,16 @@ BottomSheet {
                 }
                 onClicked: vm.copy()
             }
+            Button {
+                objectName: "mySubscriptionQr"
+                flat: true
+                contentItem: Row {
+                    spacing: 6
+                    Icon { name: "qr_code_2"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Label { textFormat: Text.PlainText; text: "显示二维码"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                }
+                onClicked: qrSheet.show("我的订阅", vm.link, "korvanta-subscription")
+            }
         }
 
         Label {
@@ -175,4 +185,6 @@ BottomSheet {
             color: App.theme.onSurfaceVariant
         }
     }
+
+    QrShareSheet { id: qrSheet }
 }

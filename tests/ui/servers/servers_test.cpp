@@ -3,6 +3,8 @@
 // measurements end at once).
 #include "tests/ui/support/ui_harness.h"
 
+#include "app/ui/qr_code.h"
+
 #include "app/base/core/app_exception.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
@@ -145,6 +147,24 @@ class ServersScreen : public ::testing::Test {
     FAIL() << "the menu of " << remark << " kept being rebuilt";
   }
 };
+
+// A node's menu shows its share link as a QR code that scans back to that link.
+TEST_F(ServersScreen, ANodeIsSharedAsAQrCodeOfItsLink) {
+  UiHarness ui({.signedIn = true});
+  open(ui);
+  std::string link;
+  for (const auto& node : ui.container->serverList().state())
+    if (node.remark == "Japan Tokyo 02") link = node.rawUri.value_or("");
+  ASSERT_FALSE(link.empty());
+  menuAction(ui, "Japan Tokyo 02", "serversNodeShare");
+  QQuickItem* code = ui.find("qrShareCode");
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(ui.until([&] { return code->property("valid").toBool(); }));
+  EXPECT_EQ(ui.text("qrShareTitle"), "Japan Tokyo 02");
+  EXPECT_EQ(app::qr::decode(ui.grab(std::filesystem::path(KORVANTA_BINARY_DIR) / "screenshots" /
+                                    "qr-share-node-1024-light.png")),
+            QStringList{QString::fromStdString(link)});
+}
 
 TEST_F(ServersScreen, SearchAndContinentFilter) {
   UiHarness ui({.signedIn = true});
