@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvanta
 
@@ -13,6 +14,44 @@ PageScaffold {
     SubscriptionsViewModel { id: vm }
 
     actions: [
+        IconButton {
+            objectName: "subscriptionsImport"
+            iconName: "qr_code_scanner"
+            tip: "导入"
+            onClicked: importMenu.open()
+            // The chosen entry runs once the menu has closed, so a file dialog or the
+            // import's notice does not meet a menu still on screen.
+            Menu {
+                id: importMenu
+                property string pending
+                y: parent.height
+                MenuItem {
+                    objectName: "subscriptionsPaste"
+                    text: "从剪贴板导入链接"
+                    onTriggered: importMenu.pending = "paste"
+                }
+                MenuItem {
+                    objectName: "subscriptionsScanClipboard"
+                    text: "识别剪贴板中的二维码"
+                    onTriggered: importMenu.pending = "clipboardImage"
+                }
+                MenuItem {
+                    objectName: "subscriptionsScanFile"
+                    text: "从图片识别二维码…"
+                    onTriggered: importMenu.pending = "file"
+                }
+                onClosed: {
+                    const action = pending
+                    pending = ""
+                    if (action === "paste")
+                        vm.pasteFromClipboard()
+                    else if (action === "clipboardImage")
+                        vm.scanClipboardImage()
+                    else if (action === "file")
+                        imageDialog.open()
+                }
+            }
+        },
         IconButton {
             objectName: "subscriptionsMine"
             visible: vm.signedIn
@@ -124,6 +163,15 @@ PageScaffold {
         text: "暂无订阅，点击右下角添加"
         color: App.theme.onSurfaceVariant
         font.pixelSize: 15
+    }
+
+    FileDialog {
+        id: imageDialog
+        objectName: "subscriptionsImageDialog"
+        title: "选择含有二维码的图片"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)", "所有文件 (*)"]
+        onAccepted: vm.scanImageFile(selectedFile)
     }
 
     RoundButton {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include "app/base/core/failure_texts.h"
@@ -55,19 +56,25 @@ void SubscriptionsViewModel::add(const QString& name, const QString& url,
   if (record) runAdd(std::move(*record));
 }
 
-QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
-  QPointer<SubscriptionsViewModel> self(this);
+QCoro::Task<int> SubscriptionsViewModel::addAndFetch(Subscription record) {
   SubscriptionListNotifier& list = container().subscriptionList();
   ServerListNotifier& servers = container().serverList();
   const std::string id = record.id;
+  auto adding = list.add(std::move(record));
+  co_await std::move(adding);
+  auto refreshing = list.refresh(id);
+  const int count = co_await std::move(refreshing);
+  servers.refresh();
+  co_return count;
+}
+
+QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
+  QPointer<SubscriptionsViewModel> self(this);
   std::exception_ptr failure;
   int count = 0;
   try {
-    auto adding = list.add(std::move(record));
-    co_await std::move(adding);
-    auto refreshing = list.refresh(id);
-    count = co_await std::move(refreshing);
-    servers.refresh();
+    auto adding = addAndFetch(std::move(record));
+    count = co_await std::move(adding);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -77,6 +84,63 @@ QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
   } else {
     notify(app(), "添加成功，解析到 " + QString::number(count) + " 个节点");
   }
+}
+
+void SubscriptionsViewModel::pasteFromClipboard() {
+  importFound(subscription::clipboardText(QGuiApplication::clipboard()),
+              "剪贴板中没有订阅地址或分享链接");
+}
+
+void SubscriptionsViewModel::scanClipboardImage() {
+  importFound(subscription::clipboardImageCodes(QGuiApplication::clipboard()),
+              "二维码中没有订阅地址或分享链接");
+}
+
+void SubscriptionsViewModel::scanImageFile(const QUrl& file) {
+  if (!file.isLocalFile()) return;
+  importFound(subscription::imageFileCodes(file.toLocalFile()), "二维码中没有订阅地址或分享链接");
+}
+
+void SubscriptionsViewModel::importFound(const subscription::FoundTexts& found,
+                                         const QString& nothingUsable) {
+  if (!found.problem.isEmpty()) {
+    notify(app(), found.problem);
+    return;
+  }
+  std::vector<std::string> texts;
+  for (const QString& text : found.texts) texts.push_back(text.toStdString());
+  const PastedSources sources = readPastedSources(texts);
+  if (sources.empty()) {
+    notify(app(), nothingUsable);
+    return;
+  }
+  runImport(subscription::importedRecords(sources, QDateTime::currentDateTime()),
+            sources.ignoredLines);
+}
+
+QCoro::Task<> SubscriptionsViewModel::runImport(std::vector<Subscription> records,
+                                                int ignoredLines) {
+  QPointer<SubscriptionsViewModel> self(this);
+  subscription::ImportOutcome outcome;
+  outcome.ignoredLines = ignoredLines;
+  // One after another: each reload of the node list sees the ones stored before it.
+  for (Subscription& record : records) {
+    std::exception_ptr failure;
+    try {
+      auto adding = addAndFetch(std::move(record));
+      outcome.nodes += co_await std::move(adding);
+      ++outcome.added;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (!failure) continue;
+    if (outcome.failed == 0)
+      outcome.firstFailure =
+          QString::fromStdString(failureText(failure, failure_texts::kSubscriptionAdd));
+    ++outcome.failed;
+  }
+  notify(app(), subscription::importSummary(outcome));
 }
 
 void SubscriptionsViewModel::refresh(const QString& id) { runRefresh(id.toStdString()); }

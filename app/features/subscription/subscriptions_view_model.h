@@ -4,10 +4,12 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/base/models/subscription.h"
+#include "subscription_import.h"
 #include "view_model.h"
 
 namespace korvanta::app {
@@ -16,7 +18,7 @@ class SubscriptionsViewModel : public ViewModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
-  // Each: id, name, url, countText, updatedText.
+  // Each: id, name, shownUrl (masked), countText, updatedText.
   Q_PROPERTY(QVariantList subscriptions READ subscriptions NOTIFY changed)
 
  public:
@@ -30,6 +32,13 @@ class SubscriptionsViewModel : public ViewModel {
   Q_INVOKABLE void refresh(const QString& id);
   Q_INVOKABLE void remove(const QString& id);
 
+  // Adds the subscription addresses and share links found: in the clipboard's text, in the
+  // QR codes of the clipboard's image, or in those of an image file. Says in the snack bar
+  // what was added, or why nothing was.
+  Q_INVOKABLE void pasteFromClipboard();
+  Q_INVOKABLE void scanClipboardImage();
+  Q_INVOKABLE void scanImageFile(const QUrl& file);
+
  signals:
   void changed();
 
@@ -37,6 +46,10 @@ class SubscriptionsViewModel : public ViewModel {
   void onAttached() override;
   void rebuild();
   QCoro::Task<> runAdd(Subscription record);
+  void importFound(const subscription::FoundTexts& found, const QString& nothingUsable);
+  QCoro::Task<> runImport(std::vector<Subscription> records, int ignoredLines);
+  // Stores `record`, fetches it and reloads the node list; the number of nodes it holds.
+  QCoro::Task<int> addAndFetch(Subscription record);
   QCoro::Task<> runRefresh(std::string id);
   QCoro::Task<> runRemove(std::string id);
 

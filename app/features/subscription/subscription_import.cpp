@@ -1,0 +1,70 @@
+#include "subscription_import.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+
+#include "app/ui/qr_code.h"
+#include "subscription_texts.h"
+
+namespace korvanta::app::subscription {
+
+FoundTexts clipboardText(const QClipboard* clipboard) {
+  const QString text = clipboard ? clipboard->text() : QString();
+  if (text.trimmed().isEmpty()) return {{}, "剪贴板中没有文字"};
+  return {{text}, {}};
+}
+
+FoundTexts imageCodes(const QImage& image) {
+  const QStringList codes = qr::decode(image);
+  if (codes.isEmpty()) return {{}, "图片中没有找到二维码"};
+  return {codes, {}};
+}
+
+FoundTexts clipboardImageCodes(const QClipboard* clipboard) {
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  if (!data || !data->hasImage()) return {{}, "剪贴板中没有图片"};
+  return imageCodes(clipboard->image());
+}
+
+FoundTexts imageFileCodes(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull())
+    return {{}, "无法读取图片 " + QFileInfo(path).fileName() + ": " + reader.errorString()};
+  return imageCodes(image);
+}
+
+std::vector<Subscription> importedRecords(const PastedSources& sources, const QDateTime& now) {
+  std::vector<QString> urls;
+  for (const std::string& address : sources.addresses) urls.push_back(QString::fromStdString(address));
+  if (!sources.inlineLinks.empty()) urls.push_back(QString::fromStdString(sources.inlineLinks));
+  std::vector<Subscription> records;
+  for (const QString& url : urls) {
+    const QDateTime at = now.addMSecs(static_cast<qint64>(records.size()));
+    if (auto record = newSubscription(QString(), url, QString(), at)) records.push_back(std::move(*record));
+  }
+  return records;
+}
+
+QString importSummary(const ImportOutcome& outcome) {
+  QString text;
+  if (outcome.added == 1 && outcome.failed == 0) {
+    text = "添加成功，解析到 " + QString::number(outcome.nodes) + " 个节点";
+  } else if (outcome.added == 0 && outcome.failed == 1) {
+    text = outcome.firstFailure;
+  } else {
+    text = "已添加 " + QString::number(outcome.added) + " 个订阅，解析到 " +
+           QString::number(outcome.nodes) + " 个节点";
+    if (outcome.failed > 0)
+      text += "；" + QString::number(outcome.failed) + " 个失败，" + outcome.firstFailure;
+  }
+  if (outcome.ignoredLines > 0)
+    text += "（" + QString::number(outcome.ignoredLines) + " 行无法识别，已忽略）";
+  return text;
+}
+
+}  // namespace korvanta::app::subscription
