@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   auto* settings = app.add_subcommand(
       "settings",
       "Show or change the connection settings: dns, mtu, bypass-lan, bypass-china, "
-      "connect-mode, latency-mode, latency-test-url (a connection already up keeps what it "
-      "was built with)");
+      "connect-mode, latency-mode, latency-test-url, notifications, language (a connection "
+      "already up keeps what it was built with)");
   settings->require_subcommand(0, 1);
   std::optional<std::string> settingKey;
   std::string settingName;
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   auto* settingsGet = settings->add_subcommand(
       "get", "Print every setting as \"key = value\", or the value of KEY");
   const std::string keys =
-      "dns, mtu, bypass-lan, bypass-china, connect-mode, latency-mode or latency-test-url";
+      "dns, mtu, bypass-lan, bypass-china, connect-mode, latency-mode, latency-test-url, "
+      "notifications or language";
   settingsGet->add_option("KEY", settingKey, keys);
   auto* settingsSet = settings->add_subcommand(
       "set", "Check and store one setting; the same rules as the settings screen");
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
                    "dns: IPv4/IPv6 addresses, comma- or space-separated; mtu: 1280 to 1440; "
                    "bypass-*: true/false, on/off, 1/0; connect-mode: tun or proxy; "
                    "latency-mode: real or tcp; latency-test-url: an http:// or https:// "
-                   "address")
+                   "address; language: system, zh or en")
       ->required()
       ->expected(1, -1);
 

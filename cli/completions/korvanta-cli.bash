@@ -46,13 +46,14 @@ _korvanta_cli() {
         COMPREPLY=($(compgen -W "get set" -- "$cur")); return
       fi
       if [[ $prev == get || $prev == set ]]; then
-        COMPREPLY=($(compgen -W "dns mtu bypass-lan bypass-china connect-mode latency-mode latency-test-url notifications" -- "$cur")); return
+        COMPREPLY=($(compgen -W "dns mtu bypass-lan bypass-china connect-mode latency-mode latency-test-url notifications language" -- "$cur")); return
       fi
       if [[ $sub == set ]]; then
         case "$prev" in
           bypass-lan|bypass-china|notifications) COMPREPLY=($(compgen -W "true false" -- "$cur")); return ;;
           connect-mode) COMPREPLY=($(compgen -W "tun proxy" -- "$cur")); return ;;
           latency-mode) COMPREPLY=($(compgen -W "real tcp" -- "$cur")); return ;;
+          language) COMPREPLY=($(compgen -W "system zh en" -- "$cur")); return ;;
         esac
       fi ;;
     connect) options="--node --core-dir --probe-host --probe-url --resolv-conf" ;;

@@ -13,10 +13,11 @@ complete -c korvanta-cli -n "__fish_seen_subcommand_from ping" -l mode -xa "tcp 
 complete -c korvanta-cli -n "__fish_seen_subcommand_from subscription; and not __fish_seen_subcommand_from add refresh remove list" -a "add refresh remove list"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from add" -l name -l user-agent -r
 complete -c korvanta-cli -n "__fish_seen_subcommand_from settings; and not __fish_seen_subcommand_from get set" -a "get set"
-complete -c korvanta-cli -n "__fish_seen_subcommand_from get set; and not __fish_seen_subcommand_from dns mtu bypass-lan bypass-china connect-mode latency-mode latency-test-url notifications" -a "dns mtu bypass-lan bypass-china connect-mode latency-mode latency-test-url notifications"
+complete -c korvanta-cli -n "__fish_seen_subcommand_from get set; and not __fish_seen_subcommand_from dns mtu bypass-lan bypass-china connect-mode latency-mode latency-test-url notifications language" -a "dns mtu bypass-lan bypass-china connect-mode latency-mode latency-test-url notifications language"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from set; and __fish_seen_subcommand_from bypass-lan bypass-china notifications" -a "true false"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from set; and __fish_seen_subcommand_from connect-mode" -a "tun proxy"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from set; and __fish_seen_subcommand_from latency-mode" -a "real tcp"
+complete -c korvanta-cli -n "__fish_seen_subcommand_from set; and __fish_seen_subcommand_from language" -a "system zh en"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from connect" -l node -l probe-host -l probe-url -r
 complete -c korvanta-cli -n "__fish_seen_subcommand_from connect" -l core-dir -xa "(__fish_complete_directories)"
 complete -c korvanta-cli -n "__fish_seen_subcommand_from connect" -l resolv-conf -rF

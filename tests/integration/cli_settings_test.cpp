@@ -45,7 +45,8 @@ TEST_F(CliSettingsTest, ListsTheDefaultsOneKeyPerLine) {
   const std::string all =
       "dns = 8.8.8.8,9.9.9.9\nmtu = 1440\nbypass-lan = true\nbypass-china = false\n"
       "connect-mode = tun\nlatency-mode = real\n"
-      "latency-test-url = http://www.gstatic.com/generate_204\nnotifications = true\n";
+      "latency-test-url = http://www.gstatic.com/generate_204\nnotifications = true\n"
+      "language = system\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"settings"}, std::vector<std::string>{"settings", "get"}}) {
     const auto listed = cli(args);
@@ -73,6 +74,7 @@ TEST_F(CliSettingsTest, SetStoresWhatTheWindowReads) {
       {{"https://cp.cloudflare.com/generate_204"}, "latency-test-url",
        "https://cp.cloudflare.com/generate_204"},
       {{"off"}, "notifications", "false"},
+      {{"En"}, "language", "en"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

@@ -30,6 +30,7 @@ AppSettings AppSettings::copyWith(const Changes& changes) const {
   if (changes.latencyTestUrl) copy.latencyTestUrl = *changes.latencyTestUrl;
   if (changes.connectMode) copy.connectMode = *changes.connectMode;
   if (changes.notifications) copy.notifications = *changes.notifications;
+  if (changes.language) copy.language = *changes.language;
   return copy;
 }
 
@@ -49,7 +50,8 @@ Json AppSettings::toMap() const {
               {"latencyMode", latencyMode},
               {"latencyTestUrl", latencyTestUrl},
               {"connectMode", connectMode},
-              {"notifications", notifications}};
+              {"notifications", notifications},
+              {"language", language}};
 }
 
 AppSettings AppSettings::fromMap(const Json& map) {
@@ -81,6 +83,7 @@ AppSettings AppSettings::fromMap(const Json& map) {
       fields.optionalString("latencyTestUrl").value_or(defaults.latencyTestUrl);
   settings.connectMode = fields.optionalString("connectMode").value_or(defaults.connectMode);
   settings.notifications = fields.optionalBool("notifications", defaults.notifications);
+  settings.language = fields.optionalString("language").value_or(defaults.language);
   return settings;
 }
 

@@ -37,6 +37,9 @@ struct AppSettings {
   // Desktop notifications when a connection comes up, ends by an error, or stops reaching
   // the internet.
   bool notifications = true;
+  // The language of the window and the CLI: "system", "zh" or "en" (app_language.h);
+  // anything else follows the system.
+  std::string language = "system";
 
   // The record used when nothing usable is stored (same as a default-constructed one).
   static AppSettings defaults() { return AppSettings{}; }
@@ -56,10 +59,11 @@ struct AppSettings {
     std::optional<std::string> latencyTestUrl;
     std::optional<std::string> connectMode;
     std::optional<bool> notifications;
+    std::optional<std::string> language;
   };
   AppSettings copyWith(const Changes& changes) const;
 
-  // All sixteen keys in field order; absent strings as null, the family as its id.
+  // All seventeen keys in field order; absent strings as null, the family as its id.
   Json toMap() const;
   // Absent (or null) keys take their defaults; a present value of the wrong type throws
   // (std::invalid_argument, std::out_of_range). mtu is clamped into kMinMtu..kMaxMtu.

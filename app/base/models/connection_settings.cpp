@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/base/models/app_language.h"
 #include "app/base/models/web_address.h"
 #include "app/base/nodes/latency_mode.h"
 #include "app/base/vpn/connect_mode.h"
@@ -145,6 +146,16 @@ Reading<std::string> readLatencyTestUrl(std::string_view text) {
   return {std::string(address), {}};
 }
 
+Reading<std::string> readLanguage(std::string_view text) {
+  const std::string word = asciiLower(trimBlanks(text));
+  if (word == "system" || word == "zh" || word == "en") return {word, {}};
+  return {std::nullopt, "语言只能填写 system、zh 或 en"};
+}
+
+std::string_view languageOf(const AppSettings& settings) {
+  return id(appLanguageFromId(settings.language));
+}
+
 std::string_view connectModeOf(const AppSettings& settings) {
   return id(connectModeFromId(settings.connectMode));
 }
@@ -171,6 +182,7 @@ std::string_view name(Key key) {
     case Key::connectMode: return "connect-mode";
     case Key::latencyMode: return "latency-mode";
     case Key::notifications: return "notifications";
+    case Key::language: return "language";
     case Key::latencyTestUrl: break;
   }
   return "latency-test-url";
@@ -200,6 +212,7 @@ std::string valueText(const AppSettings& settings, Key key) {
     case Key::connectMode: return std::string(connectModeOf(settings));
     case Key::latencyMode: return std::string(latencyModeOf(settings));
     case Key::notifications: return boolText(settings.notifications);
+    case Key::language: return std::string(languageOf(settings));
     case Key::latencyTestUrl: break;
   }
   return settings.latencyTestUrl;
@@ -221,6 +234,7 @@ std::string apply(AppSettings& settings, Key key, std::string_view text) {
     case Key::connectMode: return store(readConnectMode(text), settings.connectMode);
     case Key::latencyMode: return store(readLatencyMode(text), settings.latencyMode);
     case Key::latencyTestUrl: return store(readLatencyTestUrl(text), settings.latencyTestUrl);
+    case Key::language: return store(readLanguage(text), settings.language);
     case Key::bypassLan:
     case Key::bypassChina:
     case Key::notifications: break;

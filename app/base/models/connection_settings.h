@@ -38,24 +38,31 @@ Reading<std::string> readLatencyTestUrl(std::string_view text);
 // "tun", anything but "tcp" is "real".
 std::string_view connectModeOf(const AppSettings& settings);
 std::string_view latencyModeOf(const AppSettings& settings);
+// "system", "zh" or "en".
+Reading<std::string> readLanguage(std::string_view text);
+std::string_view languageOf(const AppSettings& settings);
 
 // The stored DNS setting as a user reads it: "8.8.8.8, 9.9.9.9".
 std::string dnsForDisplay(std::string_view stored);
 
-enum class Key { dns, mtu, bypassLan, bypassChina, connectMode, latencyMode, latencyTestUrl, notifications };
+enum class Key {
+  dns, mtu, bypassLan, bypassChina, connectMode, latencyMode, latencyTestUrl, notifications,
+  language
+};
 inline constexpr Key kKeys[] = {Key::dns,         Key::mtu,         Key::bypassLan,
                                 Key::bypassChina, Key::connectMode, Key::latencyMode,
-                                Key::latencyTestUrl, Key::notifications};
+                                Key::latencyTestUrl, Key::notifications, Key::language};
 
 // The key's command-line name: "dns", "mtu", "bypass-lan", "bypass-china", "connect-mode",
-// "latency-mode", "latency-test-url", "notifications".
+// "latency-mode", "latency-test-url", "notifications", "language".
 std::string_view name(Key key);
 std::optional<Key> keyFromName(std::string_view name);
 // "未知的设置项: …（可用: dns、mtu、…、latency-test-url）".
 std::string unknownKeyText(std::string_view name);
 
 // The stored value as text: the DNS list as stored, the MTU in digits, "true"/"false", the
-// modes as connectModeOf/latencyModeOf read them, the test address as stored.
+// modes and the language as connectModeOf/latencyModeOf/languageOf read them, the test
+// address as stored.
 std::string valueText(const AppSettings& settings, Key key);
 // Reads `text` for `key` and, when it is accepted, puts it into `settings`; returns the
 // refusal, empty when stored.

@@ -21,6 +21,7 @@ TEST(AppSettingsMap, EmptyRecordGivesTheDefaults) {
   // ...and connect through the tunnel device, as every earlier version did.
   EXPECT_EQ(settings.connectMode, "tun");
   EXPECT_TRUE(settings.notifications);
+  EXPECT_EQ(settings.language, "system");
 }
 
 TEST(AppSettingsMap, MtuIsClampedIntoTheTunnelRange) {
@@ -62,7 +63,7 @@ TEST(AppSettingsMap, APresentValueOfTheWrongTypeFailsTheRecord) {
   }
 }
 
-TEST(AppSettingsMap, WritesSixteenKeysInFieldOrder) {
+TEST(AppSettingsMap, WritesSeventeenKeysInFieldOrder) {
   AppSettings settings;
   settings.locale = "zh_CN";
   settings.vpnProtocolFamily = VpnProtocolFamily::openvpn;
@@ -72,7 +73,7 @@ TEST(AppSettingsMap, WritesSixteenKeysInFieldOrder) {
             R"("dns":"8.8.8.8,9.9.9.9","bypassChina":false,"logEnabled":false,)"
             R"("logRetentionDays":7,"vpnProtocolFamily":"openvpn","latencyMode":"real",)"
             R"("latencyTestUrl":"http://www.gstatic.com/generate_204","connectMode":"tun",)"
-            R"("notifications":true})");
+            R"("notifications":true,"language":"system"})");
 }
 
 TEST(AppSettingsMap, RoundTripsEveryField) {
@@ -93,6 +94,7 @@ TEST(AppSettingsMap, RoundTripsEveryField) {
   settings.latencyTestUrl = "https://example.com/204";
   settings.connectMode = "proxy";
   settings.notifications = false;
+  settings.language = "en";
   EXPECT_EQ(AppSettings::fromMap(settings.toMap()), settings);
 }
 

@@ -197,7 +197,7 @@ TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAcc
   EXPECT_EQ(keyFromName("connectMode"), std::nullopt);
   EXPECT_EQ(unknownKeyText("foo"),
             "未知的设置项: foo（可用: dns、mtu、bypass-lan、bypass-china、connect-mode、"
-            "latency-mode、latency-test-url、notifications）");
+            "latency-mode、latency-test-url、notifications、language）");
 
   const AppSettings defaults;
   const struct {
@@ -222,6 +222,9 @@ TEST(ConnectionSettingsKeys, NamesRoundTripAndApplyChangesOnlyItsOwnFieldWhenAcc
       {Key::latencyTestUrl, "cp.cloudflare.com", "http://www.gstatic.com/generate_204", false},
       {Key::notifications, "false", "false", true},
       {Key::notifications, "quiet", "true", false},
+      {Key::language, " EN ", "en", true},
+      {Key::language, "zh", "zh", true},
+      {Key::language, "fr", "system", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(name(c.key)) + " " + c.typed);
@@ -264,6 +267,7 @@ TEST(ConnectionSettings, SameConnectionLooksAtWhatAConnectReads) {
   other.latencyTestUrl = "https://cp.cloudflare.com/";
   other.connectMode = "something-old";  // read as tun, like the default
   other.notifications = false;
+  other.language = "en";
   EXPECT_TRUE(sameConnection(base, other)) << "settings a connect ignores";
 
   const std::function<void(AppSettings&)> changes[] = {
