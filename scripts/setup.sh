@@ -13,6 +13,7 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtcharts qt6-charts-dev qt6-svg-dev
   qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev qt6-declarative-dev-tools
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel libzxing-dev
+  qt6-l10n-tools qt6-tools-dev
   # the window: fonts (Latin, Chinese, icons) and an X server with Mesa where no display is
   fonts-inter fonts-noto-cjk fonts-material-design-icons-iconfont xvfb xauth libgl1-mesa-dri
   # the host's Linux layer: netlink, DNS queries, systemd-resolved over D-Bus, GSettings
