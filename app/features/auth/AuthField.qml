@@ -60,7 +60,7 @@ ColumnLayout {
             objectName: field.fieldName + "Eye"
             visible: field.showEye
             iconName: field.revealed ? "visibility_off" : "visibility"
-            tip: field.revealed ? "隐藏密码" : "显示密码"
+            tip: field.revealed ? qsTr("隐藏密码") : qsTr("显示密码")
             iconSize: 20
             focusPolicy: Qt.NoFocus
             anchors.right: parent.right

@@ -8,7 +8,7 @@ import Korvanta
 Page {
     id: page
     objectName: "loginPage"
-    title: "登录"
+    title: qsTr("登录")
     background: Rectangle { color: App.theme.background }
 
     LoginViewModel { id: vm }
@@ -48,7 +48,7 @@ Page {
             }
             Label {
                 textFormat: Text.PlainText
-                text: "欢迎回来，请登录您的账号"
+                text: qsTr("欢迎回来，请登录您的账号")
                 color: App.theme.onSurfaceVariant
                 anchors.horizontalCenter: parent.horizontalCenter
             }
@@ -67,7 +67,7 @@ Page {
             id: username
             width: parent.width
             fieldName: "loginUsername"
-            label: "用户名"
+            label: qsTr("用户名")
             leadingIcon: "person"
             error: vm.usernameError
             input.focus: true
@@ -78,7 +78,7 @@ Page {
             id: password
             width: parent.width
             fieldName: "loginPassword"
-            label: "密码"
+            label: qsTr("密码")
             leadingIcon: "lock"
             password: true
             revealed: vm.showPassword
@@ -90,7 +90,7 @@ Page {
         AuthSubmitButton {
             objectName: "loginSubmit"
             width: parent.width
-            text: "登录"
+            text: qsTr("登录")
             busy: vm.loading
             onClicked: page.submit()
         }
@@ -101,7 +101,7 @@ Page {
                 id: registerLink
                 objectName: "loginRegisterLink"
                 flat: true
-                text: "注册新账号"
+                text: qsTr("注册新账号")
                 enabled: !vm.loading
                 anchors.left: parent.left
                 onClicked: vm.openRegister()
@@ -109,7 +109,7 @@ Page {
             Button {
                 objectName: "loginForgotPassword"
                 flat: true
-                text: "忘记密码？"
+                text: qsTr("忘记密码？")
                 enabled: !vm.loading
                 anchors.right: parent.right
                 onClicked: vm.forgotPassword()

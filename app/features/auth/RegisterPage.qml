@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "registerPage"
-    title: "注册账号"
+    title: qsTr("注册账号")
     showBack: true
     backEnabled: !vm.loading
     onBackRequested: vm.openLogin()
@@ -41,7 +41,7 @@ PageScaffold {
             spacing: 6
             Label {
                 textFormat: Text.PlainText
-                text: "创建 Korvanta 账号"
+                text: qsTr("创建 Korvanta 账号")
                 font.pixelSize: 22
                 font.weight: Font.Bold
                 color: App.theme.onSurface
@@ -49,7 +49,7 @@ PageScaffold {
             }
             Label {
                 textFormat: Text.PlainText
-                text: "注册成功后将自动登录"
+                text: qsTr("注册成功后将自动登录")
                 color: App.theme.onSurfaceVariant
                 anchors.horizontalCenter: parent.horizontalCenter
             }
@@ -58,8 +58,8 @@ PageScaffold {
             id: username
             width: parent.width
             fieldName: "registerUsername"
-            label: "用户名"
-            hint: "2~32 位，可含字母、数字、下划线"
+            label: qsTr("用户名")
+            hint: qsTr("2~32 位，可含字母、数字、下划线")
             leadingIcon: "person"
             error: vm.usernameError
             input.focus: true
@@ -70,7 +70,7 @@ PageScaffold {
             id: email
             width: parent.width
             fieldName: "registerEmail"
-            label: "邮箱（可选）"
+            label: qsTr("邮箱（可选）")
             leadingIcon: "email"
             extraHints: Qt.ImhEmailCharactersOnly
             error: vm.emailError
@@ -81,8 +81,8 @@ PageScaffold {
             id: password
             width: parent.width
             fieldName: "registerPassword"
-            label: "密码"
-            hint: "至少 8 位，包含字母与数字"
+            label: qsTr("密码")
+            hint: qsTr("至少 8 位，包含字母与数字")
             leadingIcon: "lock"
             password: true
             revealed: vm.showPassword
@@ -95,7 +95,7 @@ PageScaffold {
             id: confirmation
             width: parent.width
             fieldName: "registerConfirm"
-            label: "确认密码"
+            label: qsTr("确认密码")
             leadingIcon: "lock_reset"
             password: true
             showEye: false
@@ -107,14 +107,14 @@ PageScaffold {
         AuthSubmitButton {
             objectName: "registerSubmit"
             width: parent.width
-            text: "注册并登录"
+            text: qsTr("注册并登录")
             busy: vm.loading
             onClicked: page.submit()
         }
         Button {
             objectName: "registerLoginLink"
             flat: true
-            text: "已有账号？去登录"
+            text: qsTr("已有账号？去登录")
             enabled: !vm.loading
             anchors.horizontalCenter: parent.horizontalCenter
             onClicked: vm.openLogin()
