@@ -9,8 +9,8 @@ import Korvanta
 Dialog {
     id: dialog
     property alias text: body.text
-    property string confirmText: "确定"
-    property string cancelText: "取消"
+    property string confirmText: qsTr("确定")
+    property string cancelText: qsTr("取消")
     property bool destructive: false
     modal: true
     anchors.centerIn: Overlay.overlay

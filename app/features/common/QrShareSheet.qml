@@ -57,7 +57,7 @@ BottomSheet {
             width: parent.width - 32
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "链接太长，无法生成二维码"
+            text: qsTr("链接太长，无法生成二维码")
             color: "#444444"
         }
     }
@@ -81,19 +81,19 @@ BottomSheet {
         Button {
             objectName: "qrShareCopyLink"
             highlighted: true
-            text: "复制链接"
+            text: qsTr("复制链接")
             onClicked: vm.copyLink()
         }
         Button {
             objectName: "qrShareCopyImage"
             enabled: code.valid
-            text: "复制图片"
+            text: qsTr("复制图片")
             onClicked: vm.copyImage()
         }
         Button {
             objectName: "qrShareSave"
             enabled: code.valid
-            text: "保存为 PNG"
+            text: qsTr("保存为 PNG")
             onClicked: {
                 saveDialog.currentFolder = vm.saveFolder()
                 saveDialog.currentFile = vm.suggestedFile(sheet.fileName)
@@ -105,10 +105,10 @@ BottomSheet {
     FileDialog {
         id: saveDialog
         objectName: "qrShareSaveDialog"
-        title: "保存二维码"
+        title: qsTr("保存二维码")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "png"
-        nameFilters: ["PNG 图片 (*.png)"]
+        nameFilters: [qsTr("PNG 图片 (*.png)")]
         onAccepted: vm.saveImage(selectedFile)
     }
 }

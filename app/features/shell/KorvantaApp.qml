@@ -30,10 +30,10 @@ ApplicationWindow {
     ConfirmDialog {
         id: startupNotice
         objectName: "startupNoticeDialog"
-        title: "无法连接 VPN 服务"
+        title: qsTr("无法连接 VPN 服务")
         text: App.startupNotice
         cancelText: ""
-        confirmText: "知道了"
+        confirmText: qsTr("知道了")
     }
     Component.onCompleted: if (App.startupNotice !== "") startupNotice.open()
 

@@ -49,7 +49,7 @@ Rectangle {
                 }
                 Label {
                     textFormat: Text.PlainText
-                    text: "已登录"
+                    text: qsTr("已登录")
                     font.pixelSize: 12
                     color: App.theme.onSurfaceVariant
                 }
@@ -135,7 +135,7 @@ Rectangle {
                 Icon { name: "refresh"; color: renewButton.tint; size: 20 }
                 Label {
                     textFormat: Text.PlainText
-                    text: "续费会员"
+                    text: qsTr("续费会员")
                     color: renewButton.tint
                     font.weight: Font.DemiBold
                     Layout.fillWidth: true
