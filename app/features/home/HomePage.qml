@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "homePage"
-    title: "首页"
+    title: qsTr("首页")
 
     HomeViewModel { id: vm }
 
@@ -101,7 +101,7 @@ PageScaffold {
                     Label {
                         objectName: "homeSettingsNotice"
                         visible: vm.settingsPending
-                        text: "连接设置已更改，将在下次连接时生效"
+                        text: qsTr("连接设置已更改，将在下次连接时生效")
                         textFormat: Text.PlainText
                         color: App.theme.onSurfaceVariant
                         font.pixelSize: 13
@@ -149,7 +149,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "点击切换服务器"
+                            text: qsTr("点击切换服务器")
                             font.pixelSize: 12
                             color: App.theme.onSurfaceVariant
                         }

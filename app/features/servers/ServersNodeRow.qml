@@ -66,7 +66,7 @@ ItemDelegate {
                 anchors.centerIn: parent
                 spacing: 2
                 Icon { name: "bolt"; size: 14; color: App.theme.primary }
-                Label { textFormat: Text.PlainText; text: "最快"; font.pixelSize: 12; color: App.theme.primary }
+                Label { textFormat: Text.PlainText; text: qsTr("最快"); font.pixelSize: 12; color: App.theme.primary }
             }
         }
         Item {
@@ -104,18 +104,18 @@ ItemDelegate {
                 y: parent.height
                 MenuItem {
                     objectName: "serversNodePing"
-                    text: "测速"
+                    text: qsTr("测速")
                     onTriggered: menu.pending = "ping"
                 }
                 MenuItem {
                     objectName: "serversNodeShare"
-                    text: "分享二维码"
+                    text: qsTr("分享二维码")
                     enabled: row.node.shareable === true
                     onTriggered: menu.pending = "share"
                 }
                 MenuItem {
                     objectName: "serversNodeDelete"
-                    text: "删除"
+                    text: qsTr("删除")
                     onTriggered: menu.pending = "delete"
                 }
                 onClosed: {

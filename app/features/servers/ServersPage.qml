@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "serversPage"
-    title: "变更地区"
+    title: qsTr("变更地区")
 
     ServersViewModel {
         id: vm
@@ -27,7 +27,7 @@ PageScaffold {
             implicitHeight: 40
             contentItem: Label {
                 textFormat: Text.PlainText
-                text: latencyMode.real ? "真实" : "TCP"
+                text: latencyMode.real ? qsTr("真实") : "TCP"
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 color: latencyMode.real ? App.theme.primary : App.theme.onSurfaceVariant
@@ -47,29 +47,29 @@ PageScaffold {
             }
             ToolTip.visible: hovered
             ToolTip.delay: 500
-            ToolTip.text: !vm.realLatencyAvailable ? "未找到 Xray 核心，只能用 TCP 测速"
-                        : latencyMode.real ? "真实延迟：经节点请求测试页（点按改为 TCP）"
-                        : "TCP 延迟：连接节点端口（点按改为真实延迟）"
+            ToolTip.text: !vm.realLatencyAvailable ? qsTr("未找到 Xray 核心，只能用 TCP 测速")
+                        : latencyMode.real ? qsTr("真实延迟：经节点请求测试页（点按改为 TCP）")
+                        : qsTr("TCP 延迟：连接节点端口（点按改为真实延迟）")
             onClicked: vm.setLatencyMode(latencyMode.real ? "tcp" : "real")
         },
         IconButton {
             objectName: "serversFastest"
             iconName: "bolt"
-            tip: "测速并选择最快节点"
+            tip: qsTr("测速并选择最快节点")
             enabled: !vm.busy && vm.hasNodes
             onClicked: vm.selectFastest()
         },
         IconButton {
             objectName: "serversSort"
             iconName: vm.sortByLatency ? "sort" : "sort_by_alpha"
-            tip: vm.sortByLatency ? "按默认顺序" : "按延迟排序"
+            tip: vm.sortByLatency ? qsTr("按默认顺序") : qsTr("按延迟排序")
             iconColor: vm.sortByLatency ? App.theme.primary : App.theme.onSurfaceVariant
             onClicked: vm.toggleSort()
         },
         IconButton {
             objectName: "serversReload"
             iconName: "refresh"
-            tip: "重新获取节点"
+            tip: qsTr("重新获取节点")
             enabled: !vm.busy
             onClicked: vm.reload()
         }
@@ -84,7 +84,7 @@ PageScaffold {
         TextField {
             id: search
             objectName: "serversSearch"
-            placeholderText: "搜索节点（名称、地区或地址）"
+            placeholderText: qsTr("搜索节点（名称、地区或地址）")
             text: vm.query
             onTextChanged: vm.query = text
             leftPadding: 40
@@ -176,7 +176,7 @@ PageScaffold {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Label { textFormat: Text.PlainText; text: "去开通"; color: App.theme.error; font.weight: Font.DemiBold }
+                Label { textFormat: Text.PlainText; text: qsTr("去开通"); color: App.theme.error; font.weight: Font.DemiBold }
                 Icon { name: "arrow_forward"; size: 18; color: App.theme.error }
             }
             onClicked: vm.openMembership()
@@ -225,7 +225,7 @@ PageScaffold {
                 width: Math.min(parent.width, 420)
                 iconName: "travel_explore"
                 title: vm.continentEmptyTitle
-                text: "试试切到「全部」查看其它地区的节点"
+                text: qsTr("试试切到「全部」查看其它地区的节点")
             }
 
             EmptyState {
@@ -240,14 +240,14 @@ PageScaffold {
                 Button {
                     objectName: "serversEmptyReload"
                     visible: !vm.reloading
-                    text: "重新获取节点"
+                    text: qsTr("重新获取节点")
                     highlighted: true
                     onClicked: vm.reload()
                 }
                 Button {
                     objectName: "serversEmptyMembership"
                     visible: vm.showMembershipButton
-                    text: "查看会员套餐"
+                    text: qsTr("查看会员套餐")
                     flat: true
                     onClicked: vm.openMembership()
                 }

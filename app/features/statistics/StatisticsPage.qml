@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "statisticsPage"
-    title: "流量统计"
+    title: qsTr("流量统计")
 
     StatisticsViewModel { id: vm }
 
@@ -41,7 +41,7 @@ PageScaffold {
                         Layout.fillWidth: true
                         Label {
                             textFormat: Text.PlainText
-                            text: "本次连接"
+                            text: qsTr("本次连接")
                             color: App.theme.onSurfaceVariant
                             font.pixelSize: 14
                         }
@@ -97,7 +97,7 @@ PageScaffold {
                     spacing: 12
                     Label {
                         textFormat: Text.PlainText
-                        text: "历史曲线"
+                        text: qsTr("历史曲线")
                         color: App.theme.onSurface
                         font.pixelSize: 16
                         font.weight: Font.Medium
@@ -106,7 +106,7 @@ PageScaffold {
                         textFormat: Text.PlainText
                         objectName: "statisticsHistoryEmpty"
                         visible: vm.historyEmpty
-                        text: "暂无历史"
+                        text: qsTr("暂无历史")
                         color: App.theme.onSurfaceVariant
                     }
                     StatisticsBarChart {
@@ -132,7 +132,7 @@ PageScaffold {
                     spacing: 4
                     Label {
                         textFormat: Text.PlainText
-                        text: "各节点流量"
+                        text: qsTr("各节点流量")
                         color: App.theme.onSurface
                         font.pixelSize: 16
                         font.weight: Font.Medium
@@ -142,7 +142,7 @@ PageScaffold {
                         textFormat: Text.PlainText
                         objectName: "statisticsServersEmpty"
                         visible: vm.servers.length === 0
-                        text: "暂无记录"
+                        text: qsTr("暂无记录")
                         color: App.theme.onSurfaceVariant
                     }
                     Repeater {
