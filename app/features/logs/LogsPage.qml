@@ -6,7 +6,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "logsPage"
-    title: "运行日志"
+    title: qsTr("运行日志")
 
     LogsViewModel { id: vm }
 
@@ -14,13 +14,13 @@ PageScaffold {
         IconButton {
             objectName: "logsCopy"
             iconName: "content_copy"
-            tip: "复制全部"
+            tip: qsTr("复制全部")
             onClicked: vm.copyAll()
         },
         IconButton {
             objectName: "logsClear"
             iconName: "delete"
-            tip: "清空"
+            tip: qsTr("清空")
             onClicked: vm.clear()
         }
     ]
@@ -30,7 +30,7 @@ PageScaffold {
         visible: vm.lines.length === 0
         anchors.centerIn: parent
         iconName: "article"
-        title: "暂无日志"
+        title: qsTr("暂无日志")
     }
 
     ListView {

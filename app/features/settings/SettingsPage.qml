@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "settingsPage"
-    title: "设置"
+    title: qsTr("设置")
 
     SettingsViewModel {
         id: vm
@@ -40,8 +40,8 @@ PageScaffold {
                     SettingsRow {
                         objectName: "settingsAutoConnect"
                         iconName: "autorenew"
-                        text: "启动时自动连接"
-                        subtitle: "应用启动时自动连接上次节点"
+                        text: qsTr("启动时自动连接")
+                        subtitle: qsTr("应用启动时自动连接上次节点")
                         switchable: true
                         isOn: vm.autoConnect
                         onSwitched: on => vm.setAutoConnect(on)
@@ -49,7 +49,7 @@ PageScaffold {
                     SettingsRow {
                         objectName: "settingsStartOnBoot"
                         iconName: "power_settings_new"
-                        text: "开机自启"
+                        text: qsTr("开机自启")
                         switchable: true
                         isOn: vm.startOnBoot
                         onSwitched: on => vm.setStartOnBoot(on)
@@ -57,7 +57,7 @@ PageScaffold {
                     SettingsRow {
                         objectName: "settingsFamily"
                         iconName: "vpn_lock"
-                        text: "协议族"
+                        text: qsTr("协议族")
                         subtitle: vm.familySubtitle
                         arrow: true
                         onClicked: familySheet.open()
@@ -65,7 +65,7 @@ PageScaffold {
                     SettingsRow {
                         objectName: "settingsTheme"
                         iconName: "palette"
-                        text: "主题模式"
+                        text: qsTr("主题模式")
                         subtitle: vm.themeSubtitle
                         arrow: true
                         onClicked: themeSheet.open()
@@ -83,24 +83,24 @@ PageScaffold {
                     SettingsRow {
                         objectName: "settingsSubscriptions"
                         iconName: "subscriptions"
-                        text: "订阅管理"
-                        subtitle: "添加、刷新或删除订阅"
+                        text: qsTr("订阅管理")
+                        subtitle: qsTr("添加、刷新或删除订阅")
                         arrow: true
                         onClicked: App.router.go("/subscriptions")
                     }
                     SettingsRow {
                         objectName: "settingsStatistics"
                         iconName: "bar_chart"
-                        text: "流量统计"
-                        subtitle: "最近七天与各节点的流量"
+                        text: qsTr("流量统计")
+                        subtitle: qsTr("最近七天与各节点的流量")
                         arrow: true
                         onClicked: App.router.go("/statistics")
                     }
                     SettingsRow {
                         objectName: "settingsLogs"
                         iconName: "receipt_long"
-                        text: "运行日志"
-                        subtitle: "本次运行的连接记录"
+                        text: qsTr("运行日志")
+                        subtitle: qsTr("本次运行的连接记录")
                         arrow: true
                         onClicked: App.router.go("/logs")
                     }
@@ -113,7 +113,7 @@ PageScaffold {
                 spacing: 8
                 Label {
                     textFormat: Text.PlainText
-                    text: "连接"
+                    text: qsTr("连接")
                     color: App.theme.primary
                     font.pixelSize: 13
                     font.weight: Font.Medium
@@ -129,7 +129,7 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsDns"
                             iconName: "dns"
-                            text: "DNS 服务器"
+                            text: qsTr("DNS 服务器")
                             subtitle: vm.dns
                             arrow: true
                             onClicked: dnsDialog.openWith(vm.dns)
@@ -145,8 +145,8 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsBypassLan"
                             iconName: "lan"
-                            text: "绕过局域网"
-                            subtitle: "局域网地址不经过代理"
+                            text: qsTr("绕过局域网")
+                            subtitle: qsTr("局域网地址不经过代理")
                             switchable: true
                             isOn: vm.bypassLan
                             onSwitched: on => vm.setBypassLan(on)
@@ -154,8 +154,8 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsBypassChina"
                             iconName: "alt_route"
-                            text: "绕过中国大陆"
-                            subtitle: "中国大陆的地址直接连接"
+                            text: qsTr("绕过中国大陆")
+                            subtitle: qsTr("中国大陆的地址直接连接")
                             switchable: true
                             isOn: vm.bypassChina
                             onSwitched: on => vm.setBypassChina(on)
@@ -163,7 +163,7 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsConnectMode"
                             iconName: "vpn_key"
-                            text: "连接模式"
+                            text: qsTr("连接模式")
                             subtitle: vm.connectModeSubtitle
                             arrow: true
                             onClicked: connectModeSheet.open()
@@ -171,7 +171,7 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsLatencyMode"
                             iconName: "speed"
-                            text: "测速方式"
+                            text: qsTr("测速方式")
                             subtitle: vm.latencyModeSubtitle
                             arrow: true
                             onClicked: latencyModeSheet.open()
@@ -179,7 +179,7 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsLatencyTestUrl"
                             iconName: "link"
-                            text: "测速地址"
+                            text: qsTr("测速地址")
                             subtitle: vm.latencyTestUrl
                             arrow: true
                             onClicked: latencyTestUrlDialog.openWith(vm.latencyTestUrl)
@@ -187,8 +187,8 @@ PageScaffold {
                         SettingsRow {
                             objectName: "settingsNotifications"
                             iconName: "notifications"
-                            text: "桌面通知"
-                            subtitle: "连接成功、意外断开或无法访问网络时提醒"
+                            text: qsTr("桌面通知")
+                            subtitle: qsTr("连接成功、意外断开或无法访问网络时提醒")
                             switchable: true
                             isOn: vm.notifications
                             onSwitched: on => vm.setNotifications(on)
@@ -199,7 +199,7 @@ PageScaffold {
                     objectName: "settingsConnectionNote"
                     visible: vm.connectionActive
                     textFormat: Text.PlainText
-                    text: "更改将在下次连接时生效"
+                    text: qsTr("更改将在下次连接时生效")
                     color: App.theme.onSurfaceVariant
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
@@ -219,7 +219,7 @@ PageScaffold {
                     SettingsRow {
                         objectName: "settingsVersion"
                         iconName: "info"
-                        text: "版本"
+                        text: qsTr("版本")
                         subtitle: vm.version
                     }
                     SettingsRow {
@@ -227,7 +227,7 @@ PageScaffold {
                         iconName: "logout"
                         iconColor: App.theme.error
                         accent: App.theme.error
-                        text: "退出登录"
+                        text: qsTr("退出登录")
                         onClicked: signOutDialog.open()
                     }
                 }
@@ -238,7 +238,7 @@ PageScaffold {
     SettingsChoiceSheet {
         id: familySheet
         name: "settingsFamily"
-        title: "协议族"
+        title: qsTr("协议族")
         choices: vm.families
         valueRole: "id"
         current: vm.family
@@ -248,7 +248,7 @@ PageScaffold {
     SettingsChoiceSheet {
         id: themeSheet
         name: "settingsTheme"
-        title: "主题模式"
+        title: qsTr("主题模式")
         choices: vm.themes
         current: vm.themeMode
         onChosen: value => vm.chooseTheme(value)
@@ -257,7 +257,7 @@ PageScaffold {
     SettingsChoiceSheet {
         id: connectModeSheet
         name: "settingsConnectMode"
-        title: "连接模式"
+        title: qsTr("连接模式")
         choices: vm.connectModes
         current: vm.connectMode
         onChosen: value => vm.chooseConnectMode(value)
@@ -266,7 +266,7 @@ PageScaffold {
     SettingsChoiceSheet {
         id: latencyModeSheet
         name: "settingsLatencyMode"
-        title: "测速方式"
+        title: qsTr("测速方式")
         choices: vm.latencyModes
         current: vm.latencyMode
         onChosen: value => vm.chooseLatencyMode(value)
@@ -275,8 +275,8 @@ PageScaffold {
     SettingsTextDialog {
         id: dnsDialog
         objectName: "settingsDnsDialog"
-        title: "DNS 服务器"
-        hint: "填写 IPv4 或 IPv6 地址，多个地址用逗号或空格分隔"
+        title: qsTr("DNS 服务器")
+        hint: qsTr("填写 IPv4 或 IPv6 地址，多个地址用逗号或空格分隔")
         placeholder: "8.8.8.8, 9.9.9.9"
         inputHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         save: text => vm.setDns(text)
@@ -285,8 +285,8 @@ PageScaffold {
     SettingsTextDialog {
         id: latencyTestUrlDialog
         objectName: "settingsLatencyTestUrlDialog"
-        title: "测速地址"
-        hint: "真实延迟经节点请求的网址，应当立即应答（如返回 204 的页面）"
+        title: qsTr("测速地址")
+        hint: qsTr("真实延迟经节点请求的网址，应当立即应答（如返回 204 的页面）")
         placeholder: "http://www.gstatic.com/generate_204"
         inputHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
         save: text => vm.setLatencyTestUrl(text)
@@ -296,7 +296,7 @@ PageScaffold {
         id: mtuDialog
         objectName: "settingsMtuDialog"
         title: "MTU"
-        hint: "1280 到 1440 之间的整数，默认 1440"
+        hint: qsTr("1280 到 1440 之间的整数，默认 1440")
         placeholder: "1440"
         inputHints: Qt.ImhDigitsOnly
         save: text => vm.setMtu(text)
@@ -305,20 +305,20 @@ PageScaffold {
     ConfirmDialog {
         id: coreDialog
         objectName: "settingsCoreDialog"
-        title: "缺少 OpenVPN 内核"
+        title: qsTr("缺少 OpenVPN 内核")
         text: vm.missingCoreText
-        cancelText: "取消"
-        confirmText: "仍然切换"
+        cancelText: qsTr("取消")
+        confirmText: qsTr("仍然切换")
         onAccepted: vm.forceOpenVpn()
     }
 
     ConfirmDialog {
         id: signOutDialog
         objectName: "settingsSignOutDialog"
-        title: "退出登录"
-        text: "确定退出当前账号？"
-        cancelText: "取消"
-        confirmText: "退出"
+        title: qsTr("退出登录")
+        text: qsTr("确定退出当前账号？")
+        cancelText: qsTr("取消")
+        confirmText: qsTr("退出")
         destructive: true
         onAccepted: vm.signOut()
     }

@@ -72,13 +72,13 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: dialog.objectName + "-cancel"
-            text: "取消"
+            text: qsTr("取消")
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             objectName: dialog.objectName + "-confirm"
-            text: "保存"
+            text: qsTr("保存")
             flat: true
             Material.foreground: App.theme.primary
             onClicked: dialog.submit()

@@ -19,7 +19,7 @@ BottomSheet {
         textFormat: Text.PlainText
         objectName: "mySubscriptionSignIn"
         visible: !vm.signedIn
-        text: "请先登录"
+        text: qsTr("请先登录")
         font.pixelSize: 16
     }
 
@@ -30,7 +30,7 @@ BottomSheet {
 
         Column {
             spacing: 2
-            Label { textFormat: Text.PlainText; text: "我的订阅"; font.pixelSize: 22; font.weight: Font.Medium }
+            Label { textFormat: Text.PlainText; text: qsTr("我的订阅"); font.pixelSize: 22; font.weight: Font.Medium }
             Label {
                 textFormat: Text.PlainText
                 objectName: "mySubscriptionUser"
@@ -120,7 +120,7 @@ BottomSheet {
                 contentItem: Row {
                     spacing: 6
                     Icon { name: "refresh"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Label { textFormat: Text.PlainText; text: "重试"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Label { textFormat: Text.PlainText; text: qsTr("重试"); color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
                 }
                 background: Rectangle {
                     radius: height / 2
@@ -135,7 +135,7 @@ BottomSheet {
             visible: !vm.loading && vm.errorText === "" && vm.link !== ""
             width: parent.width
             spacing: 8
-            Label { textFormat: Text.PlainText; text: "订阅链接"; color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
+            Label { textFormat: Text.PlainText; text: qsTr("订阅链接"); color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
             Rectangle {
                 width: parent.width
                 height: linkText.implicitHeight + 20
@@ -160,7 +160,7 @@ BottomSheet {
                 contentItem: Row {
                     spacing: 6
                     Icon { name: "content_copy"; size: 18; color: App.theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
-                    Label { textFormat: Text.PlainText; text: "复制订阅链接"; color: App.theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                    Label { textFormat: Text.PlainText; text: qsTr("复制订阅链接"); color: App.theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
                 }
                 onClicked: vm.copy()
             }
@@ -170,16 +170,16 @@ BottomSheet {
                 contentItem: Row {
                     spacing: 6
                     Icon { name: "qr_code_2"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Label { textFormat: Text.PlainText; text: "显示二维码"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Label { textFormat: Text.PlainText; text: qsTr("显示二维码"); color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
                 }
-                onClicked: qrSheet.show("我的订阅", vm.link, "korvanta-subscription")
+                onClicked: qrSheet.show(qsTr("我的订阅"), vm.link, "korvanta-subscription")
             }
         }
 
         Label {
             textFormat: Text.PlainText
             width: parent.width
-            text: "把上面的链接粘贴到支持 vless:// 的客户端即可连接。每个账号拥有独立的连接身份，管理员停用账号后该链接会立即失效。"
+            text: qsTr("把上面的链接粘贴到支持 vless:// 的客户端即可连接。每个账号拥有独立的连接身份，管理员停用账号后该链接会立即失效。")
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: App.theme.onSurfaceVariant

@@ -7,7 +7,7 @@ import Korvanta
 Dialog {
     id: dialog
     signal submitted(string name, string url, string userAgent)
-    title: "添加订阅"
+    title: qsTr("添加订阅")
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(460, (parent ? parent.width : 460) - 48)
@@ -21,13 +21,13 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 4
-        Label { textFormat: Text.PlainText; text: "订阅名称（可选）"; color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
+        Label { textFormat: Text.PlainText; text: qsTr("订阅名称（可选）"); color: App.theme.onSurfaceVariant; font.pixelSize: 12 }
         TextField {
             id: nameField
             objectName: "subscriptionsAddName"
             Layout.fillWidth: true
         }
-        Label { textFormat: Text.PlainText; text: "订阅链接"; color: App.theme.onSurfaceVariant; font.pixelSize: 12; Layout.topMargin: 6 }
+        Label { textFormat: Text.PlainText; text: qsTr("订阅链接"); color: App.theme.onSurfaceVariant; font.pixelSize: 12; Layout.topMargin: 6 }
         TextField {
             id: urlField
             objectName: "subscriptionsAddUrl"
@@ -46,13 +46,13 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "subscriptionsAddCancel"
-            text: "取消"
+            text: qsTr("取消")
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             objectName: "subscriptionsAddConfirm"
-            text: "添加"
+            text: qsTr("添加")
             flat: true
             onClicked: {
                 if (urlField.text.trim() === "")

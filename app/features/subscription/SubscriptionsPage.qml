@@ -9,7 +9,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "subscriptionsPage"
-    title: "订阅管理"
+    title: qsTr("订阅管理")
 
     SubscriptionsViewModel { id: vm }
 
@@ -17,7 +17,7 @@ PageScaffold {
         IconButton {
             objectName: "subscriptionsImport"
             iconName: "qr_code_scanner"
-            tip: "导入"
+            tip: qsTr("导入")
             onClicked: importMenu.open()
             // The chosen entry runs once the menu has closed, so a file dialog or the
             // import's notice does not meet a menu still on screen.
@@ -27,17 +27,17 @@ PageScaffold {
                 y: parent.height
                 MenuItem {
                     objectName: "subscriptionsPaste"
-                    text: "从剪贴板导入链接"
+                    text: qsTr("从剪贴板导入链接")
                     onTriggered: importMenu.pending = "paste"
                 }
                 MenuItem {
                     objectName: "subscriptionsScanClipboard"
-                    text: "识别剪贴板中的二维码"
+                    text: qsTr("识别剪贴板中的二维码")
                     onTriggered: importMenu.pending = "clipboardImage"
                 }
                 MenuItem {
                     objectName: "subscriptionsScanFile"
-                    text: "从图片识别二维码…"
+                    text: qsTr("从图片识别二维码…")
                     onTriggered: importMenu.pending = "file"
                 }
                 onClosed: {
@@ -56,7 +56,7 @@ PageScaffold {
             objectName: "subscriptionsMine"
             visible: vm.signedIn
             iconName: "qr_code_2"
-            tip: "我的订阅"
+            tip: qsTr("我的订阅")
             onClicked: mySheet.open()
         }
     ]
@@ -96,30 +96,30 @@ PageScaffold {
                     }
                     Button {
                         objectName: "subscriptionRefresh-" + card.modelData.name
-                        text: "刷新"
+                        text: qsTr("刷新")
                         icon.source: ""
                         flat: true
                         leftPadding: 8
                         contentItem: Row {
                             spacing: 4
                             Icon { name: "refresh"; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                            Label { textFormat: Text.PlainText; text: "刷新"; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                            Label { textFormat: Text.PlainText; text: qsTr("刷新"); color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: vm.refresh(card.modelData.id)
                     }
                     Button {
                         objectName: "subscriptionDelete-" + card.modelData.name
-                        text: "删除"
+                        text: qsTr("删除")
                         flat: true
                         leftPadding: 8
                         contentItem: Row {
                             spacing: 4
                             Icon { name: "delete"; size: 18; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
-                            Label { textFormat: Text.PlainText; text: "删除"; color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
+                            Label { textFormat: Text.PlainText; text: qsTr("删除"); color: App.theme.error; anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: {
                             deleteDialog.targetId = card.modelData.id
-                            deleteDialog.text = "删除 \"" + card.modelData.name + "\" 及其下所有节点？"
+                            deleteDialog.text = qsTr("删除 \"%1\" 及其下所有节点？").arg(card.modelData.name)
                             deleteDialog.open()
                         }
                     }
@@ -160,7 +160,7 @@ PageScaffold {
         objectName: "subscriptionsEmpty"
         visible: cards.count === 0
         anchors.centerIn: parent
-        text: "暂无订阅，点击右下角添加"
+        text: qsTr("暂无订阅，点击右下角添加")
         color: App.theme.onSurfaceVariant
         font.pixelSize: 15
     }
@@ -168,9 +168,9 @@ PageScaffold {
     FileDialog {
         id: imageDialog
         objectName: "subscriptionsImageDialog"
-        title: "选择含有二维码的图片"
+        title: qsTr("选择含有二维码的图片")
         fileMode: FileDialog.OpenFile
-        nameFilters: ["图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)", "所有文件 (*)"]
+        nameFilters: [qsTr("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"), qsTr("所有文件 (*)")]
         onAccepted: vm.scanImageFile(selectedFile)
     }
 
@@ -184,7 +184,7 @@ PageScaffold {
         highlighted: true
         contentItem: Icon { name: "add"; color: App.theme.onPrimary; size: 26 }
         ToolTip.visible: hovered
-        ToolTip.text: "添加订阅"
+        ToolTip.text: qsTr("添加订阅")
         onClicked: addDialog.openEmpty()
     }
 
@@ -198,8 +198,8 @@ PageScaffold {
         id: deleteDialog
         objectName: "subscriptionsDeleteDialog"
         property string targetId
-        title: "确认删除"
-        confirmText: "删除"
+        title: qsTr("确认删除")
+        confirmText: qsTr("删除")
         destructive: true
         onAccepted: vm.remove(targetId)
     }
