@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "dailyPrizePage"
-    title: "免费领会员"
+    title: qsTr("免费领会员")
 
     DailyPrizeViewModel { id: vm }
     Component.onCompleted: vm.start()
@@ -44,7 +44,7 @@ PageScaffold {
                         spacing: 8
                         Label {
                             textFormat: Text.PlainText
-                            text: "每日免费抽奖 最高得 7 天"
+                            text: qsTr("每日免费抽奖 最高得 7 天")
                             font.pixelSize: 22
                             font.weight: Font.Bold
                             color: App.theme.onPrimaryContainer
@@ -52,7 +52,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "每天一次机会 领到就是赚到"
+                            text: qsTr("每天一次机会 领到就是赚到")
                             font.pixelSize: 14
                             color: App.theme.onPrimaryContainer
                             opacity: 0.8
@@ -142,7 +142,7 @@ PageScaffold {
                             Icon { name: "card_giftcard"; size: 20; color: App.theme.primary }
                             Label {
                                 textFormat: Text.PlainText
-                                text: "活动奖品"
+                                text: qsTr("活动奖品")
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
                                 color: App.theme.onSurface
@@ -196,17 +196,17 @@ PageScaffold {
                         id: stats
                         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
                         DailyPrizeStat {
-                            caption: "累计抽奖"; value: vm.totalDraws; unit: "次"
+                            caption: qsTr("累计抽奖"); value: vm.totalDraws; unit: qsTr("次")
                             valueName: "dailyPrizeTotalDraws"
                             width: stats.width / 3
                         }
                         DailyPrizeStat {
-                            caption: "累计获得"; value: vm.totalHoursEarned; unit: "小时"
+                            caption: qsTr("累计获得"); value: vm.totalHoursEarned; unit: qsTr("小时")
                             valueName: "dailyPrizeTotalHours"
                             width: stats.width / 3
                         }
                         DailyPrizeStat {
-                            caption: "今日连胜"; value: vm.streak; unit: "天"
+                            caption: qsTr("今日连胜"); value: vm.streak; unit: qsTr("天")
                             valueName: "dailyPrizeStreak"
                             width: stats.width / 3
                         }
@@ -233,7 +233,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "恭喜获得"
+                            text: qsTr("恭喜获得")
                             font.pixelSize: 15
                             color: App.theme.onTertiaryContainer
                             Layout.alignment: Qt.AlignHCenter
@@ -249,7 +249,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "已自动叠加到您的会员时长"
+                            text: qsTr("已自动叠加到您的会员时长")
                             font.pixelSize: 13
                             color: App.theme.onTertiaryContainer
                             opacity: 0.8
@@ -305,7 +305,7 @@ PageScaffold {
                         Label {
                             textFormat: Text.PlainText
                             id: expiredText
-                            text: "上次抽奖未在规定时间内确认, 请重新抽取"
+                            text: qsTr("上次抽奖未在规定时间内确认, 请重新抽取")
                             width: parent.width - 34
                             wrapMode: Text.Wrap
                             font.pixelSize: 14
@@ -318,7 +318,7 @@ PageScaffold {
                 Button {
                     objectName: "dailyPrizeRulesLink"
                     flat: true
-                    text: "活动规则 >"
+                    text: qsTr("活动规则 >")
                     Layout.alignment: Qt.AlignHCenter
                     onClicked: rulesSheet.open()
                 }

@@ -26,7 +26,7 @@ PageScaffold {
         IconButton {
             objectName: "membershipRefresh"
             iconName: "refresh"
-            tip: "刷新"
+            tip: qsTr("刷新")
             onClicked: vm.refresh()
         }
     ]
@@ -101,7 +101,7 @@ PageScaffold {
                                     textFormat: Text.PlainText
                                     id: adminLabel
                                     anchors.centerIn: parent
-                                    text: "管理员"
+                                    text: qsTr("管理员")
                                     font.pixelSize: 11
                                     color: App.theme.onTertiaryContainer
                                 }
@@ -160,7 +160,7 @@ PageScaffold {
                             Label {
                                 textFormat: Text.PlainText
                                 objectName: "membershipUnlimited"
-                                text: "不限流量"
+                                text: qsTr("不限流量")
                                 color: page.tierColor
                                 font.pixelSize: 15
                                 font.weight: Font.Medium
@@ -169,7 +169,7 @@ PageScaffold {
                         Label {
                             textFormat: Text.PlainText
                             visible: page.card.unlimited === false
-                            text: "流量"
+                            text: qsTr("流量")
                             color: App.theme.onSurfaceVariant
                             font.pixelSize: 12
                             Layout.alignment: Qt.AlignRight
@@ -238,7 +238,7 @@ PageScaffold {
                 Button {
                     objectName: "membershipUpgrade"
                     visible: page.card.showUpgrade === true
-                    text: "升级铂金"
+                    text: qsTr("升级铂金")
                     highlighted: true
                     Material.accent: vm.platinumColor
                     Layout.fillWidth: true
@@ -272,7 +272,7 @@ PageScaffold {
                         Icon { name: "compare_arrows"; size: 22; color: App.theme.primary }
                         Label {
                             textFormat: Text.PlainText
-                            text: "等级对比"
+                            text: qsTr("等级对比")
                             font.pixelSize: 16
                             font.weight: Font.Medium
                             color: App.theme.onSurface
@@ -281,9 +281,9 @@ PageScaffold {
                     MembershipCompareRow {
                         Layout.fillWidth: true
                         header: true
-                        label: "权益"
-                        bronze: "青铜"
-                        platinum: "铂金"
+                        label: qsTr("权益")
+                        bronze: qsTr("青铜")
+                        platinum: qsTr("铂金")
                         bronzeColor: vm.bronzeColor
                         platinumColor: vm.platinumColor
                     }

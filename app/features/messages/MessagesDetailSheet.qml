@@ -35,7 +35,7 @@ BottomSheet {
         IconButton {
             objectName: "messagesDetailClose"
             iconName: "close"
-            tip: "关闭"
+            tip: qsTr("关闭")
             Layout.alignment: Qt.AlignTop
             onClicked: sheet.close()
         }
@@ -50,7 +50,7 @@ BottomSheet {
     Label {
         objectName: "messagesDetailAuthor"
         visible: (sheet.message.author || "") !== ""
-        text: "发布者：" + (sheet.message.author || "")
+        text: qsTr("发布者：%1").arg(sheet.message.author || "")
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: App.theme.onSurfaceVariant
@@ -77,7 +77,7 @@ BottomSheet {
         Button {
             objectName: "messagesDetailCopy"
             flat: true
-            text: "复制"
+            text: qsTr("复制")
             onClicked: sheet.copyRequested()
         }
         Button {
@@ -93,7 +93,7 @@ BottomSheet {
                 }
                 Label {
                     textFormat: Text.PlainText
-                    text: "我已知晓"
+                    text: qsTr("我已知晓")
                     color: App.theme.onPrimary
                     anchors.verticalCenter: parent.verticalCenter
                 }

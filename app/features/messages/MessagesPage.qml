@@ -7,7 +7,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "messagesPage"
-    title: "消息中心"
+    title: qsTr("消息中心")
 
     MessagesViewModel { id: vm }
     Component.onCompleted: vm.start()
@@ -16,7 +16,7 @@ PageScaffold {
         IconButton {
             objectName: "messagesMarkAll"
             iconName: "done_all"
-            tip: "全部标记为已读"
+            tip: qsTr("全部标记为已读")
             enabled: vm.hasUnread
             onClicked: vm.markAllRead()
         }
@@ -57,7 +57,7 @@ PageScaffold {
                 }
                 Label {
                     textFormat: Text.PlainText
-                    text: "加载失败"
+                    text: qsTr("加载失败")
                     font.pixelSize: 18
                     font.weight: Font.Medium
                     color: App.theme.onSurface
@@ -96,7 +96,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "重试"
+                            text: qsTr("重试")
                             color: App.theme.primary
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -110,8 +110,8 @@ PageScaffold {
                 visible: vm.showEmpty
                 anchors.centerIn: parent
                 iconName: "inbox"
-                title: "收件箱是空的"
-                text: "系统公告和账号消息会出现在这里"
+                title: qsTr("收件箱是空的")
+                text: qsTr("系统公告和账号消息会出现在这里")
             }
         }
 

@@ -8,7 +8,7 @@ import Korvanta
 PageScaffold {
     id: page
     objectName: "referralPage"
-    title: "推荐有奖"
+    title: qsTr("推荐有奖")
 
     ReferralViewModel { id: vm }
     Component.onCompleted: vm.start()
@@ -55,7 +55,7 @@ PageScaffold {
                             Icon { name: "card_giftcard"; size: 26; color: App.theme.onPrimaryContainer }
                             Label {
                                 textFormat: Text.PlainText
-                                text: "邀请好友 双方共赢"
+                                text: qsTr("邀请好友 双方共赢")
                                 font.pixelSize: 20
                                 font.weight: Font.Bold
                                 color: App.theme.onPrimaryContainer
@@ -64,7 +64,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "邀请好友使用，可获得对方充值金额 20% 时长奖励"
+                            text: qsTr("邀请好友使用，可获得对方充值金额 20% 时长奖励")
                             font.pixelSize: 14
                             color: App.theme.onPrimaryContainer
                             opacity: 0.85
@@ -79,7 +79,7 @@ PageScaffold {
                                 id: shareButton
                                 objectName: "referralShare"
                                 highlighted: true
-                                text: "推荐给好友"
+                                text: qsTr("推荐给好友")
                                 contentItem: Row {
                                     spacing: 6
                                     Icon {
@@ -101,7 +101,7 @@ PageScaffold {
                             Button {
                                 objectName: "referralRulesLink"
                                 flat: true
-                                text: "详细规则 >"
+                                text: qsTr("详细规则 >")
                                 onClicked: rulesSheet.open()
                             }
                         }
@@ -114,19 +114,19 @@ PageScaffold {
                     spacing: 8
                     Layout.fillWidth: true
                     ReferralStatCard {
-                        caption: "成功推荐人数"; value: vm.successCount; unit: "人"
+                        caption: qsTr("成功推荐人数"); value: vm.successCount; unit: qsTr("人")
                         valueName: "referralSuccessCount"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                     }
                     ReferralStatCard {
-                        caption: "累计获得时长"; value: vm.hoursAwarded; unit: "小时"
+                        caption: qsTr("累计获得时长"); value: vm.hoursAwarded; unit: qsTr("小时")
                         valueName: "referralHoursAwarded"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                     }
                     ReferralStatCard {
-                        caption: "累计白嫖金额"; value: vm.freeRiderAmount; unit: "元"
+                        caption: qsTr("累计白嫖金额"); value: vm.freeRiderAmount; unit: qsTr("元")
                         valueName: "referralFreeRider"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
@@ -147,7 +147,7 @@ PageScaffold {
                             Layout.fillWidth: true
                             Label {
                                 textFormat: Text.PlainText
-                                text: "我的推荐码"
+                                text: qsTr("我的推荐码")
                                 font.pixelSize: 12
                                 color: App.theme.onSurfaceVariant
                             }
@@ -168,7 +168,7 @@ PageScaffold {
                             objectName: "referralCopyCode"
                             flat: true
                             enabled: vm.canCopyCode
-                            text: "复制"
+                            text: qsTr("复制")
                             background: Rectangle {
                                 implicitHeight: 40
                                 radius: 20
@@ -217,7 +217,7 @@ PageScaffold {
                         Icon { name: "history"; size: 22; color: App.theme.primary }
                         Label {
                             textFormat: Text.PlainText
-                            text: "我的奖励"
+                            text: qsTr("我的奖励")
                             font.pixelSize: 16
                             font.weight: Font.Medium
                             color: App.theme.onSurface
@@ -239,7 +239,7 @@ PageScaffold {
                         }
                         Label {
                             textFormat: Text.PlainText
-                            text: "暂无奖励记录，快去推荐好友吧"
+                            text: qsTr("暂无奖励记录，快去推荐好友吧")
                             color: App.theme.onSurfaceVariant
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignHCenter
