@@ -2,6 +2,7 @@
 // continent and then by country (or city) group.
 #include <iostream>
 
+#include "app/base/core/user_text.h"
 #include "app/base/models/server_node.h"
 #include "app/base/nodes/server_grouping.h"
 #include "app/base/protocols/protocol_parser.h"
@@ -24,7 +25,7 @@ int runRegions(const std::string& path) {
   for (app::Continent continent : app::kAllContinents) {
     const auto groups = app::groupByCountry(nodes, continent);
     if (groups.empty()) continue;
-    std::cout << app::label(continent) << "\n";
+    std::cout << app::translate("region", app::label(continent)) << "\n";
     for (const auto& group : groups) {
       std::cout << "  " << app::groupDisplayName(group.key) << "  [" << group.key << "]\n";
       for (const auto& node : group.nodes)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/user_text.h"
 #include "app/base/models/api_fields.h"
 
 namespace korvanta::app::api {
@@ -30,7 +31,7 @@ AuthSession sessionFromAnswer(const Json& answer) {
 UserProfile membershipFromAnswer(const Json& body, std::string token) {
   const auto user = body.is_object() ? body.find("user") : body.end();
   if (!body.is_object() || user == body.end() || !user->is_object())
-    throw GenericAppException("服务器未返回会员信息");
+    throw GenericAppException(translate("api", "服务器未返回会员信息"));
   return UserProfile::fromApi(*user, std::move(token));
 }
 

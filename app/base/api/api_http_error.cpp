@@ -1,6 +1,8 @@
 #include "app/base/api/api_http_error.h"
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 
 namespace korvanta::app {
 namespace {
@@ -45,7 +47,7 @@ std::string serverMessage(const ApiHttpError& error) {
     if (const std::optional<Json> parsed = parseJson(body.get<std::string>()))
       if (auto text = errorText(*parsed)) return *text;
   }
-  return error.description().empty() ? "未知错误" : error.description();
+  return error.description().empty() ? translate("api", "未知错误") : error.description();
 }
 
 void throwSignInFailure(const ApiHttpError& error) {
@@ -54,7 +56,8 @@ void throwSignInFailure(const ApiHttpError& error) {
   if (status == 401 || status == 403 || status == 409)
     throw AuthException(signInMessage(error.body()), status);
   if (status == 429)
-    throw GenericAppException("请求过于频繁，请稍后再试 (" + signInMessage(error.body()) + ")");
+    throw GenericAppException(
+        fillArgs(translate("api", "请求过于频繁，请稍后再试 (%1)"), {signInMessage(error.body())}));
   throw NetworkException("request failed: " + error.description());
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/user_text.h"
 
 namespace korvanta::app {
 
@@ -61,7 +62,8 @@ std::string failureText(const Failure& failure, FailureTexts table) {
   const auto row = std::find_if(table.begin(), table.end(), [&](const FailureTextRow& r) {
     return (r.kinds & failure.kind) != 0 && (r.status == 0 || r.status == failure.status);
   });
-  return row == table.end() ? failure.text : fillIn(row->text, failure);
+  // Translated before filling in, so the failure's own message is never looked up.
+  return row == table.end() ? failure.text : fillIn(translate("failure", row->text), failure);
 }
 
 std::string failureText(std::exception_ptr failure, FailureTexts table) {
@@ -72,70 +74,81 @@ namespace failure_texts {
 namespace {
 
 constexpr std::array kLoginRows{
-    FailureTextRow{kAuthFailure, 401, "用户名或密码错误"},
-    FailureTextRow{kAuthFailure, 429, "请求过于频繁，请稍后再试"},
-    FailureTextRow{kNetworkFailure, 0, "网络错误：{message}\n请确认服务端是否运行且 API 地址正确"},
+    FailureTextRow{kAuthFailure, 401, QT_TRANSLATE_NOOP("failure", "用户名或密码错误")},
+    FailureTextRow{kAuthFailure, 429, QT_TRANSLATE_NOOP("failure", "请求过于频繁，请稍后再试")},
+    FailureTextRow{
+        kNetworkFailure, 0,
+        QT_TRANSLATE_NOOP("failure", "网络错误：{message}\n请确认服务端是否运行且 API 地址正确")},
     FailureTextRow{kAnyAppFailure, 0, "{message}"},
-    FailureTextRow{kPlainFailure | kUnknownFailure, 0, "登录失败：{message}"},
+    FailureTextRow{kPlainFailure | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "登录失败：{message}")},
 };
 
 constexpr std::array kRegisterRows{
-    FailureTextRow{kAuthFailure, 401, "账号或密码错误"},
-    FailureTextRow{kAuthFailure, 403, "服务器已关闭注册"},
-    FailureTextRow{kAuthFailure, 409, "该用户名已被占用"},
-    FailureTextRow{kAuthFailure, 429, "请求过于频繁，请稍后再试"},
-    FailureTextRow{kNetworkFailure, 0, "网络错误：{message}"},
+    FailureTextRow{kAuthFailure, 401, QT_TRANSLATE_NOOP("failure", "账号或密码错误")},
+    FailureTextRow{kAuthFailure, 403, QT_TRANSLATE_NOOP("failure", "服务器已关闭注册")},
+    FailureTextRow{kAuthFailure, 409, QT_TRANSLATE_NOOP("failure", "该用户名已被占用")},
+    FailureTextRow{kAuthFailure, 429, QT_TRANSLATE_NOOP("failure", "请求过于频繁，请稍后再试")},
+    FailureTextRow{kNetworkFailure, 0, QT_TRANSLATE_NOOP("failure", "网络错误：{message}")},
     FailureTextRow{kAnyAppFailure, 0, "{message}"},
-    FailureTextRow{kPlainFailure | kUnknownFailure, 0, "注册失败：{message}"},
+    FailureTextRow{kPlainFailure | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "注册失败：{message}")},
 };
 
 constexpr std::array kNodeReloadRows{
-    FailureTextRow{kAnyAppFailure, 0, "获取节点失败：{message}"},
-    FailureTextRow{kPlainFailure | kUnknownFailure, 0, "获取节点失败：无法连接服务器，请稍后重试"},
-    FailureTextRow{kNoFailure, 0, "获取节点失败：未知错误"},
+    FailureTextRow{kAnyAppFailure, 0, QT_TRANSLATE_NOOP("failure", "获取节点失败：{message}")},
+    FailureTextRow{kPlainFailure | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "获取节点失败：无法连接服务器，请稍后重试")},
+    FailureTextRow{kNoFailure, 0, QT_TRANSLATE_NOOP("failure", "获取节点失败：未知错误")},
 };
 
 constexpr std::array kSubscriptionAddRows{
-    FailureTextRow{kAnyException, 0, "添加失败: {text}"},
-    FailureTextRow{kUnknownFailure | kNoFailure, 0, "添加失败: 未知错误"},
+    FailureTextRow{kAnyException, 0, QT_TRANSLATE_NOOP("failure", "添加失败: {text}")},
+    FailureTextRow{kUnknownFailure | kNoFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "添加失败: 未知错误")},
 };
 
 constexpr std::array kSubscriptionRefreshRows{
-    FailureTextRow{kAnyException, 0, "刷新失败: {text}"},
-    FailureTextRow{kUnknownFailure | kNoFailure, 0, "刷新失败: 未知错误"},
+    FailureTextRow{kAnyException, 0, QT_TRANSLATE_NOOP("failure", "刷新失败: {text}")},
+    FailureTextRow{kUnknownFailure | kNoFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "刷新失败: 未知错误")},
 };
 
 constexpr std::array kSubscriptionLinkRows{
     FailureTextRow{kGenericFailure | kAuthFailure, 0, "{message}"},
-    FailureTextRow{kNetworkFailure, 0, "无法连接服务器，请检查网络"},
-    FailureTextRow{kAnyException, 0, "获取失败：{text}"},
-    FailureTextRow{kUnknownFailure, 0, "获取失败：未知错误"},
+    FailureTextRow{kNetworkFailure, 0, QT_TRANSLATE_NOOP("failure", "无法连接服务器，请检查网络")},
+    FailureTextRow{kAnyException, 0, QT_TRANSLATE_NOOP("failure", "获取失败：{text}")},
+    FailureTextRow{kUnknownFailure, 0, QT_TRANSLATE_NOOP("failure", "获取失败：未知错误")},
 };
 
 constexpr std::array kScreenActionRows{
     FailureTextRow{kAnyException, 0, "{message}"},
-    FailureTextRow{kUnknownFailure, 0, "未知错误"},
+    FailureTextRow{kUnknownFailure, 0, QT_TRANSLATE_NOOP("failure", "未知错误")},
 };
 
 constexpr std::array kPrizeConfirmRows{
-    FailureTextRow{kAnyException, 0, "领取失败: {message}"},
-    FailureTextRow{kUnknownFailure, 0, "领取失败: 未知错误"},
+    FailureTextRow{kAnyException, 0, QT_TRANSLATE_NOOP("failure", "领取失败: {message}")},
+    FailureTextRow{kUnknownFailure, 0, QT_TRANSLATE_NOOP("failure", "领取失败: 未知错误")},
 };
 
 constexpr std::array kSaveSettingsRows{
-    FailureTextRow{kAnyException | kUnknownFailure, 0, "保存设置失败: {text}"},
+    FailureTextRow{kAnyException | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "保存设置失败: {text}")},
 };
 
 constexpr std::array kAutostartRows{
-    FailureTextRow{kAnyException | kUnknownFailure, 0, "开机自启设置失败: {text}"},
+    FailureTextRow{kAnyException | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "开机自启设置失败: {text}")},
 };
 
 constexpr std::array kConnectRows{
-    FailureTextRow{kAnyException | kUnknownFailure, 0, "连接失败: {text}"},
+    FailureTextRow{kAnyException | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "连接失败: {text}")},
 };
 
 constexpr std::array kCliLoginRows{
-    FailureTextRow{kAnyException | kUnknownFailure, 0, "登录失败: {message}"},
+    FailureTextRow{kAnyException | kUnknownFailure, 0,
+                   QT_TRANSLATE_NOOP("failure", "登录失败: {message}")},
 };
 
 }  // namespace

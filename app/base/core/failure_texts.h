@@ -27,11 +27,12 @@ inline constexpr unsigned kAnyException = kAnyAppFailure | kPlainFailure;
 // One row: the kinds it covers, the HTTP status it needs (0: any) and the text. In the
 // text, "{message}" stands for the failure's own message (an AppException's message, any
 // other exception's what()) and "{text}" for its full text form (an AppException's
-// toString, e.g. "NetworkException: timed out").
+// toString, e.g. "NetworkException: timed out"). The text is a literal marked with
+// QT_TRANSLATE_NOOP("failure", ...), looked up in the chosen language when shown.
 struct FailureTextRow {
   unsigned kinds;
   int status;
-  std::string_view text;
+  const char* text;
 };
 using FailureTexts = std::span<const FailureTextRow>;
 

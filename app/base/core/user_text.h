@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 
+// Spelled exactly as Qt's own definition, so a file that includes Qt after this header
+// sees the same macro again rather than a conflicting one.
 #ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(context, text) text
+#define QT_TRANSLATE_NOOP(scope, x) x
 #endif
 
 namespace korvanta::app {

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/models/app_language.h"
 #include "app/base/models/web_address.h"
 #include "app/base/nodes/latency_mode.h"
@@ -98,11 +100,12 @@ Reading<std::string> readChoice(std::string_view text, std::string_view first,
 
 Reading<std::string> readDns(std::string_view text) {
   const std::vector<std::string> entries = splitEntries(text);
-  if (entries.empty()) return {std::nullopt, "请至少填写一个 DNS 服务器"};
+  if (entries.empty()) return {std::nullopt, translate("settings", "请至少填写一个 DNS 服务器")};
   std::string joined;
   for (const std::string& entry : entries) {
     if (!isIpAddress(entry))
-      return {std::nullopt, "“" + shownEntry(entry) + "” 不是有效的 IPv4 或 IPv6 地址"};
+      return {std::nullopt, fillArgs(translate("settings", "“%1” 不是有效的 IPv4 或 IPv6 地址"),
+                                     {shownEntry(entry)})};
     if (!joined.empty()) joined += ',';
     joined += entry;
   }
@@ -111,13 +114,14 @@ Reading<std::string> readDns(std::string_view text) {
 
 Reading<int> readMtu(std::string_view text) {
   const std::string_view digits = trimBlanks(text);
-  const std::string range = "MTU 必须在 " + std::to_string(AppSettings::kMinMtu) + " 到 " +
-                            std::to_string(AppSettings::kMaxMtu) + " 之间";
+  const std::string range =
+      fillArgs(translate("settings", "MTU 必须在 %1 到 %2 之间"),
+               {std::to_string(AppSettings::kMinMtu), std::to_string(AppSettings::kMaxMtu)});
   long long value = 0;
   const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || end != digits.data() + digits.size() ||
       failure == std::errc::invalid_argument)
-    return {std::nullopt, "MTU 必须是整数"};
+    return {std::nullopt, translate("settings", "MTU 必须是整数")};
   if (failure == std::errc::result_out_of_range || value < AppSettings::kMinMtu ||
       value > AppSettings::kMaxMtu)
     return {std::nullopt, range};
@@ -128,28 +132,28 @@ Reading<bool> readSwitch(std::string_view text) {
   const std::string word = asciiLower(trimBlanks(text));
   if (word == "true" || word == "on" || word == "1") return {true, {}};
   if (word == "false" || word == "off" || word == "0") return {false, {}};
-  return {std::nullopt, "开关只能填写 true、false、on、off、1 或 0"};
+  return {std::nullopt, translate("settings", "开关只能填写 true、false、on、off、1 或 0")};
 }
 
 Reading<std::string> readConnectMode(std::string_view text) {
-  return readChoice(text, "tun", "proxy", "连接模式只能填写 tun 或 proxy");
+  return readChoice(text, "tun", "proxy", translate("settings", "连接模式只能填写 tun 或 proxy"));
 }
 
 Reading<std::string> readLatencyMode(std::string_view text) {
-  return readChoice(text, "real", "tcp", "测速方式只能填写 real 或 tcp");
+  return readChoice(text, "real", "tcp", translate("settings", "测速方式只能填写 real 或 tcp"));
 }
 
 Reading<std::string> readLatencyTestUrl(std::string_view text) {
   const std::string_view address = trimBlanks(text);
   if (!web_address::isHttpAddress(address))
-    return {std::nullopt, "测速地址必须是以 http:// 或 https:// 开头的网址"};
+    return {std::nullopt, translate("settings", "测速地址必须是以 http:// 或 https:// 开头的网址")};
   return {std::string(address), {}};
 }
 
 Reading<std::string> readLanguage(std::string_view text) {
   const std::string word = asciiLower(trimBlanks(text));
   if (word == "system" || word == "zh" || word == "en") return {word, {}};
-  return {std::nullopt, "语言只能填写 system、zh 或 en"};
+  return {std::nullopt, translate("settings", "语言只能填写 system、zh 或 en")};
 }
 
 std::string_view languageOf(const AppSettings& settings) {
@@ -195,12 +199,13 @@ std::optional<Key> keyFromName(std::string_view text) {
 }
 
 std::string unknownKeyText(std::string_view text) {
+  const std::string separator = translate("settings", "、");
   std::string known;
   for (Key key : kKeys) {
-    if (!known.empty()) known += "、";
+    if (!known.empty()) known += separator;
     known += name(key);
   }
-  return "未知的设置项: " + std::string(text) + "（可用: " + known + "）";
+  return fillArgs(translate("settings", "未知的设置项: %1（可用: %2）"), {text, known});
 }
 
 std::string valueText(const AppSettings& settings, Key key) {

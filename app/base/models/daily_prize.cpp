@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/models/api_fields.h"
 #include "app/base/models/record_fields.h"
 
@@ -19,9 +21,9 @@ DailyPrizePhase dailyPrizePhaseFromString(const std::optional<std::string>& text
 
 std::string Prize::displayLabel() const {
   if (!label.empty()) return label;
-  if (hours < 1) return "神秘奖励";
-  if (hours < 24) return std::to_string(hours) + " 小时";
-  return std::to_string(std::lround(hours / 24.0)) + " 天";
+  if (hours < 1) return translate("prize", "神秘奖励");
+  if (hours < 24) return fillArgs(translate("prize", "%1 小时"), {std::to_string(hours)});
+  return fillArgs(translate("prize", "%1 天"), {std::to_string(std::lround(hours / 24.0))});
 }
 
 Prize Prize::fromJson(const Json& json) {

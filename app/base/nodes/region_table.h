@@ -14,13 +14,15 @@ inline constexpr std::array<Continent, 8> kAllContinents = {
     Continent::all,          Continent::asia,         Continent::europe,  Continent::africa,
     Continent::northAmerica, Continent::southAmerica, Continent::oceania, Continent::antarctica};
 
-// The Chinese name shown on the continent filter.
-std::string_view label(Continent continent);
+// The Chinese name shown on the continent filter, as marked for translation: shown
+// through translate("region", label(continent)).
+const char* label(Continent continent);
 
 struct RegionKeyword {
   std::string_view keyword;  // lower-case ASCII or Chinese
   Continent continent;
   // Country, or "country · city"; none for a few keywords, which then show upper-cased.
+  // Marked for translation in the "region" context.
   std::optional<std::string_view> displayName;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/base/core/user_text.h"
 #include "app/base/nodes/remark_text.h"
 
 namespace korvanta::app {
@@ -55,7 +56,8 @@ std::vector<CountryGroup> groupByCountry(const std::vector<ServerNode>& nodes,
 
 std::string groupDisplayName(std::string_view key) {
   const RegionKeyword* entry = findRegionKeyword(key);
-  if (entry != nullptr && entry->displayName) return std::string(*entry->displayName);
+  if (entry != nullptr && entry->displayName)
+    return translate("region", std::string(*entry->displayName).c_str());
   return text::asciiUpper(key);
 }
 

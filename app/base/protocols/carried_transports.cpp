@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/protocols/json_build.h"
 
 namespace korvanta::app::carried_transports {
@@ -34,15 +36,15 @@ bool isXhttp(std::string_view network) {
 void requireCarriedNetwork(std::string_view network) {
   for (std::string_view removed : kRemovedNetworks) {
     if (sameName(network, removed))
-      throw ParseException("不支持的传输方式 " + std::string(network) +
-                           "（当前 Xray 内核已移除）");
+      throw ParseException(
+          fillArgs(translate("links", "不支持的传输方式 %1（当前 Xray 内核已移除）"), {network}));
   }
 }
 
 void requireXhttpMode(std::string_view mode) {
   if (mode.empty()) return;
   if (std::find(kXhttpModes.begin(), kXhttpModes.end(), mode) == kXhttpModes.end())
-    throw ParseException("XHTTP mode 无效: " + std::string(mode));
+    throw ParseException(fillArgs(translate("links", "XHTTP mode 无效: %1"), {mode}));
 }
 
 Json readXhttpExtra(std::string_view text) {
@@ -59,8 +61,8 @@ Json readXhttpExtra(std::string_view text) {
         return false;
       },
       false);
-  if (!extra.is_object()) throw ParseException("XHTTP extra 不是 JSON 对象");
-  if (tooDeep) throw ParseException("XHTTP extra 嵌套过深");
+  if (!extra.is_object()) throw ParseException(translate("links", "XHTTP extra 不是 JSON 对象"));
+  if (tooDeep) throw ParseException(translate("links", "XHTTP extra 嵌套过深"));
   return extra;
 }
 

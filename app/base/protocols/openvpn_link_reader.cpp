@@ -2,6 +2,8 @@
 #include <array>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/protocols/json_build.h"
 #include "app/base/protocols/link_anatomy.h"
 #include "app/base/protocols/link_encoding.h"
@@ -124,14 +126,15 @@ Json openVpnOutbound(const std::string& profile, ProfileSummary summary) {
 ParsedServer readOpenVpn(std::string_view link, Json* outbound) {
   auto [remark, encoded] = link_anatomy::splitFragment(link.substr(kOpenVpnScheme.size()));
   auto profile = link_encoding::decodeBase64Text(encoded);
-  if (!profile) throw ParseException("OpenVPN URI base64 解析失败");
+  if (!profile) throw ParseException(translate("links", "OpenVPN URI base64 解析失败"));
   if (profile->size() > kMaxOpenVpnProfileBytes)
-    throw ParseException("OpenVPN 配置超过 " + std::to_string(kMaxOpenVpnProfileBytes / 1024) +
-                         " KiB 的上限");
+    throw ParseException(fillArgs(translate("links", "OpenVPN 配置超过 %1 KiB 的上限"),
+                                  {std::to_string(kMaxOpenVpnProfileBytes / 1024)}));
   // OpenVPN skips a byte-order mark before the first line; the stored profile goes without.
   if (profile->starts_with(kByteOrderMark)) profile->erase(0, kByteOrderMark.size());
   ProfileSummary summary = summarise(*profile, outbound != nullptr);
-  if (summary.host.empty()) throw ParseException("OpenVPN .ovpn 缺少 remote 指令");
+  if (summary.host.empty())
+    throw ParseException(translate("links", "OpenVPN .ovpn 缺少 remote 指令"));
 
   std::string host = summary.host;
   const int port = summary.port;

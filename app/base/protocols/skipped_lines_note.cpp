@@ -1,5 +1,8 @@
 #include "app/base/protocols/skipped_lines_note.h"
 
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
+
 namespace korvanta::app {
 
 namespace {
@@ -25,18 +28,21 @@ std::string oneShortLine(std::string_view text) {
 std::string skippedLinesNote(std::string_view subscriptionName,
                              const SubscriptionParseResult& result) {
   if (result.skipped <= 0) return {};
-  std::string note = "订阅「" + oneShortLine(subscriptionName) + "」跳过 " +
-                     std::to_string(result.skipped) + " 行：";
+  std::string note = fillArgs(translate("subscription", "订阅「%1」跳过 %2 行："),
+                              {oneShortLine(subscriptionName), std::to_string(result.skipped)});
+  const std::string separator = translate("subscription", "；");
   int named = 0;
   for (std::size_t i = 0; i < result.reasons.size(); ++i) {
     const SkipReason& reason = result.reasons[i];
-    if (i > 0) note += "；";
-    note += oneShortLine(reason.reason) + "（" + std::to_string(reason.count) + " 行）";
+    if (i > 0) note += separator;
+    note += fillArgs(translate("subscription", "%1（%2 行）"),
+                     {oneShortLine(reason.reason), std::to_string(reason.count)});
     named += reason.count;
   }
   if (const int others = result.skipped - named; others > 0) {
-    if (named > 0) note += "；";
-    note += "无法识别或格式错误（" + std::to_string(others) + " 行）";
+    if (named > 0) note += separator;
+    note += fillArgs(translate("subscription", "无法识别或格式错误（%1 行）"),
+                     {std::to_string(others)});
   }
   return note;
 }

@@ -2,6 +2,8 @@
 #include <stdexcept>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/protocols/json_build.h"
 #include "app/base/protocols/link_anatomy.h"
 #include "app/base/protocols/link_encoding.h"
@@ -63,8 +65,9 @@ void requireNoPlugin(std::string_view afterAt) {
     const std::size_t equals = piece.find('=');
     const std::string_view value = equals == std::string_view::npos ? "" : piece.substr(equals + 1);
     if (piece.substr(0, equals) == "plugin" && !value.empty())
-      throw ParseException("不支持的 Shadowsocks 插件 " + pluginName(value) +
-                           "（Xray 内核无法承载）");
+      throw ParseException(
+          fillArgs(translate("links", "不支持的 Shadowsocks 插件 %1（Xray 内核无法承载）"),
+                   {pluginName(value)}));
     if (amp == std::string_view::npos) break;
     query = query.substr(amp + 1);
   }
@@ -164,7 +167,7 @@ Json hysteria2Outbound(const LinkParts& parts, const HostPort& hostPort, std::st
 
 ParsedServer readVless(std::string_view link, Json* outbound) {
   auto parts = link_anatomy::splitLink(link.substr(kVlessScheme.size()));
-  if (!parts.userPart) throw ParseException("VLESS URI 格式错误");
+  if (!parts.userPart) throw ParseException(translate("links", "VLESS URI 格式错误"));
   HostPort hostPort = link_anatomy::splitHostPort(parts.hostPart, 443);
   requireCarriedTransport(parts.params.valueOr("type", "tcp"), parts.params);
   if (outbound) *outbound = vlessOutbound(parts, hostPort);
@@ -199,7 +202,7 @@ ParsedServer readShadowsocks(std::string_view link, Json* outbound) {
   } else {
     auto decoded = link_encoding::decodeBase64Text(rest);
     const std::size_t innerAt = decoded ? decoded->rfind('@') : std::string::npos;
-    if (innerAt == std::string::npos) throw ParseException("SS URI 格式错误");
+    if (innerAt == std::string::npos) throw ParseException(translate("links", "SS URI 格式错误"));
     wholeLink = std::move(*decoded);
     credential = wholeLink.substr(0, innerAt);
     hostPart = std::string_view(wholeLink).substr(innerAt + 1);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/user_text.h"
 #include "app/base/protocols/carried_transports.h"
 #include "app/base/protocols/json_build.h"
 #include "app/base/protocols/link_encoding.h"
@@ -122,7 +123,7 @@ ParsedServer readVmess(std::string_view link, Json* outbound) {
   std::string_view encoded = link.substr(kVmessScheme.size());
   encoded = encoded.substr(0, encoded.find('#'));  // a fragment is not part of the payload
   const auto text = link_encoding::decodeBase64Text(encoded);
-  if (!text) throw ParseException("VMess Base64 解析失败");
+  if (!text) throw ParseException(translate("links", "VMess Base64 解析失败"));
   const VmessPayload payload = readVmessPayload(*text);
 
   VmessFields f;

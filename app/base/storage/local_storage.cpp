@@ -90,7 +90,7 @@ void LocalStorage::init(const std::filesystem::path& file) {
 }
 
 PreferencesStore& LocalStorage::store() const {
-  if (!store_) throw StorageException(kNotInitializedMessage);
+  if (!store_) throw StorageException(translate("storage", kNotInitializedMessage));
   return *store_;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/core/user_text.h"
 #include "app/base/models/app_settings.h"
 #include "app/base/models/auth_session.h"
 #include "app/base/models/server_node.h"
@@ -36,7 +37,9 @@ class LocalStorage {
   static constexpr const char* kServerTrafficKey = "server_traffic";
   static constexpr const char* kTrafficHistoryKey = "traffic_history";
 
-  static constexpr const char* kNotInitializedMessage = "LocalStorage 未初始化";
+  // Shown through translate("storage", ...).
+  static constexpr const char* kNotInitializedMessage =
+      QT_TRANSLATE_NOOP("storage", "LocalStorage 未初始化");
 
   // The process-wide instance, created on first use.
   static LocalStorage& instance();

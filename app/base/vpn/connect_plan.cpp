@@ -1,6 +1,7 @@
 #include "app/base/vpn/connect_plan.h"
 
 #include "app/base/core/app_exception.h"
+#include "app/base/core/user_text.h"
 #include "app/base/vpn/openvpn_profile.h"
 #include "app/base/vpn/xray_config.h"
 
@@ -20,7 +21,7 @@ ConnectPlan buildConnectPlan(VpnProtocol protocol, const Json& outbound,
   plan.family = resolveConnectFamily(protocol, outbound, settings.vpnProtocolFamily);
   plan.mode = connectModeFromId(settings.connectMode);
   if (plan.mode == ConnectMode::proxyOnly && plan.family == VpnProtocolFamily::openvpn)
-    throw VpnException(kProxyOnlyNeedsXray);
+    throw VpnException(translate("vpn", kProxyOnlyNeedsXray));
 
   if (plan.family == VpnProtocolFamily::openvpn) {
     plan.config = buildOpenVpnConfigText(outbound);

@@ -1,5 +1,6 @@
 #include "servers_view_model.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <algorithm>
@@ -41,7 +42,7 @@ void ServersViewModel::onAttached() {
 
 QStringList ServersViewModel::continents() const {
   QStringList labels;
-  for (Continent c : kAllContinents) labels << QString::fromUtf8(label(c).data(), label(c).size());
+  for (Continent c : kAllContinents) labels << QCoreApplication::translate("region", label(c));
   return labels;
 }
 
@@ -88,7 +89,7 @@ void ServersViewModel::rebuild() {
       const QString key = text(group.key);
       groups_.append(QVariantMap{{"key", key},
                                  {"name", text(groupDisplayName(group.key))},
-                                 {"count", QString::number(members.size()) + " 个节点"},
+                                 {"count", tr("%1 个节点").arg(members.size())},
                                  {"nodes", rows}});
     }
   }
@@ -105,7 +106,7 @@ bool ServersViewModel::emptyBusy() const {
   return servers::emptyState(!nodes_.empty(), reloading_, profile_.has_value()).busy;
 }
 QString ServersViewModel::continentEmptyTitle() const {
-  return continents().at(continentIndex_) + " 暂无节点";
+  return tr("%1 暂无节点").arg(continents().at(continentIndex_));
 }
 
 void ServersViewModel::setQuery(const QString& query) {
@@ -169,7 +170,7 @@ void ServersViewModel::selectNode(const QString& id) {
   } catch (const std::exception& error) {
     qWarning() << "selecting a node failed:" << error.what();
   }
-  notify(app(), "已选择：" + text(node->remark));
+  notify(app(), tr("已选择：%1").arg(text(node->remark)));
 }
 
 void ServersViewModel::pingNode(const QString& id) {
@@ -224,12 +225,12 @@ QCoro::Task<> ServersViewModel::runFastest() {
     const std::optional<ServerNode> fastest = co_await std::move(task);
     if (!self) co_return;
     if (!fastest) {
-      notify(app(), "没有可用的节点，请检查网络或刷新订阅", 4000);
+      notify(app(), tr("没有可用的节点，请检查网络或刷新订阅"), 4000);
     } else {
       settings.selectServer(fastest->id);
       sortByLatency_ = true;
-      notify(app(), "已切换到最快节点：" + text(fastest->remark) + "（" +
-             QString::number(fastest->latencyMs) + " ms）");
+      notify(app(), tr("已切换到最快节点：%1（%2 ms）")
+                        .arg(text(fastest->remark), QString::number(fastest->latencyMs)));
     }
   } catch (const std::exception& error) {
     qWarning() << "choosing the fastest node failed:" << error.what();
