@@ -63,9 +63,7 @@ QCoro::Task<> LoginViewModel::signIn(std::string username, std::string password)
   app().router()->go("/");
 }
 
-void LoginViewModel::forgotPassword() {
-  app().snackBar()->show(QString::fromUtf8(kForgotPasswordNotice));
-}
+void LoginViewModel::forgotPassword() { app().snackBar()->show(tr(kForgotPasswordNotice)); }
 
 void LoginViewModel::openRegister() {
   if (!loading_) app().router()->go("/register");

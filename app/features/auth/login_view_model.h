@@ -20,7 +20,7 @@ class LoginViewModel : public ViewModel {
   Q_PROPERTY(bool validating READ validating NOTIFY errorsChanged)
 
  public:
-  static constexpr const char* kForgotPasswordNotice = "请联系管理员重置密码";
+  static constexpr const char* kForgotPasswordNotice = QT_TR_NOOP("请联系管理员重置密码");
 
   explicit LoginViewModel(QObject* parent = nullptr);
 

@@ -45,7 +45,7 @@ void RegisterViewModel::submit(const QString& username, const QString& email,
   validating_ = true;
   if (!validate(username, email, password, confirmation)) return;
   if (password != confirmation) {
-    app().snackBar()->show(QString::fromUtf8(kMismatchNotice));
+    app().snackBar()->show(tr(kMismatchNotice));
     return;
   }
   registerAccount(username.toStdString(), password.toStdString(), email.trimmed().toStdString());

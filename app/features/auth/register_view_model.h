@@ -22,7 +22,7 @@ class RegisterViewModel : public ViewModel {
   Q_PROPERTY(QString confirmError READ confirmError NOTIFY errorsChanged)
 
  public:
-  static constexpr const char* kMismatchNotice = "两次输入的密码不一致";
+  static constexpr const char* kMismatchNotice = QT_TR_NOOP("两次输入的密码不一致");
 
   explicit RegisterViewModel(QObject* parent = nullptr);
 

@@ -23,7 +23,7 @@ void QrShareViewModel::setText(const QString& text) {
 void QrShareViewModel::copyLink() {
   if (text_.isEmpty()) return;
   app().copyText(text_);
-  app().snackBar()->show("链接已复制");
+  app().snackBar()->show(tr("链接已复制"));
 }
 
 void QrShareViewModel::copyImage() {
@@ -31,7 +31,7 @@ void QrShareViewModel::copyImage() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (image.isNull() || !clipboard) return;
   clipboard->setImage(image);
-  app().snackBar()->show("二维码图片已复制");
+  app().snackBar()->show(tr("二维码图片已复制"));
 }
 
 void QrShareViewModel::saveImage(const QUrl& file) {
@@ -42,11 +42,11 @@ void QrShareViewModel::saveImage(const QUrl& file) {
   QSaveFile out(path);
   const bool saved = out.open(QIODevice::WriteOnly) && image.save(&out, "PNG") && out.commit();
   if (saved) {
-    app().snackBar()->show("二维码已保存到 " + QFileInfo(path).fileName());
+    app().snackBar()->show(tr("二维码已保存到 %1").arg(QFileInfo(path).fileName()));
   } else {
     const QString reason = out.errorString();
     out.cancelWriting();
-    app().snackBar()->show("保存失败: " + reason);
+    app().snackBar()->show(tr("保存失败: %1").arg(reason));
   }
 }
 

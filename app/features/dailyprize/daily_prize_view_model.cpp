@@ -1,5 +1,6 @@
 #include "daily_prize_view_model.h"
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -31,7 +32,7 @@ SlotLabels slotMachineLabels(double spinValue, const std::optional<Prize>& shown
   if (spinValue < kSettleAt) {
     const auto index = static_cast<std::size_t>(std::floor(spinValue * kLabelChanges)) %
                        kShowcasePrizes.size();
-    const QString label = QString::fromUtf8(kShowcasePrizes[index].label);
+    const QString label = QCoreApplication::translate("prize", kShowcasePrizes[index].label);
     return {label, label};
   }
   const QString unknown = QStringLiteral("?");
@@ -44,10 +45,10 @@ bool claimButtonEnabled(DailyPrizePhase phase, bool spinning) {
 }
 
 QString claimButtonLabel(DailyPrizePhase phase, bool spinning) {
-  if (spinning) return QStringLiteral("抽奖中…");
-  if (phase == DailyPrizePhase::redeemed) return QStringLiteral("今日已领");
-  if (phase == DailyPrizePhase::cooldown) return QStringLiteral("冷却中…");
-  return QStringLiteral("点击领取");
+  if (spinning) return QCoreApplication::translate("prize", "抽奖中…");
+  if (phase == DailyPrizePhase::redeemed) return QCoreApplication::translate("prize", "今日已领");
+  if (phase == DailyPrizePhase::cooldown) return QCoreApplication::translate("prize", "冷却中…");
+  return QCoreApplication::translate("prize", "点击领取");
 }
 
 QString cooldownClock(int seconds) {
@@ -139,8 +140,8 @@ bool DailyPrizeViewModel::claimEnabled() const {
 QVariantList DailyPrizeViewModel::showcase() const {
   QVariantList cells;
   for (const ShowcasePrize& prize : kShowcasePrizes)
-    cells.append(QVariantMap{{"label", QString::fromUtf8(prize.label)},
-                             {"chance", QStringLiteral("概率 %1%").arg(prize.chance)}});
+    cells.append(QVariantMap{{"label", QCoreApplication::translate("prize", prize.label)},
+                             {"chance", tr("概率 %1%").arg(prize.chance)}});
   return cells;
 }
 
@@ -170,7 +171,7 @@ double DailyPrizeViewModel::revealOpacity() const {
 }
 
 QString DailyPrizeViewModel::cooldownText(int seconds) const {
-  return QStringLiteral("距离下次可领取还有 ") + cooldownClock(seconds);
+  return tr("距离下次可领取还有 %1").arg(cooldownClock(seconds));
 }
 
 void DailyPrizeViewModel::onStateChanged() {

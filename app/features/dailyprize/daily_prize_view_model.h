@@ -24,12 +24,13 @@ struct ShowcasePrize {
   const char* label;
   int chance;  // percent
 };
-// The prizes the showcase row lists and the slot machine cycles through.
+// The prizes the showcase row lists and the slot machine cycles through; the labels are
+// shown through QCoreApplication::translate("prize", label).
 inline constexpr std::array<ShowcasePrize, 4> kShowcasePrizes{{
-    {1, "1 小时", 50},
-    {24, "1 天", 30},
-    {72, "3 天", 15},
-    {168, "7 天", 5},
+    {1, QT_TRANSLATE_NOOP("prize", "1 小时"), 50},
+    {24, QT_TRANSLATE_NOOP("prize", "1 天"), 30},
+    {72, QT_TRANSLATE_NOOP("prize", "3 天"), 15},
+    {168, QT_TRANSLATE_NOOP("prize", "7 天"), 5},
 }};
 
 // What the slot machine's cells show at a spin value (0..1): all three cycle through the

@@ -1,5 +1,6 @@
 #include "home_texts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace korvanta::app::home {
@@ -15,9 +16,9 @@ bool verifying(const VpnState& state) {
 }
 
 QString tierName(const std::string& tier) {
-  if (tier == "platinum") return "铂金";
-  if (tier == "bronze") return "青铜";
-  return "免费";
+  if (tier == "platinum") return QCoreApplication::translate("home", "铂金");
+  if (tier == "bronze") return QCoreApplication::translate("home", "青铜");
+  return QCoreApplication::translate("home", "免费");
 }
 
 QString tierColor(const std::string& tier) {
@@ -29,24 +30,34 @@ QString tierColor(const std::string& tier) {
 }  // namespace
 
 ConnectButtonLook connectButtonLook(const VpnState& state) {
-  if (state.status() == VpnStatus::error) return {ButtonContent::errorIcon, "连接失败", "error"};
-  if (broken(state)) return {ButtonContent::errorIcon, "Tunnel 已断", "error"};
+  if (state.status() == VpnStatus::error)
+    return {ButtonContent::errorIcon, QCoreApplication::translate("home", "连接失败"), "error"};
+  if (broken(state))
+    return {ButtonContent::errorIcon, QCoreApplication::translate("home", "Tunnel 已断"), "error"};
   if (state.isFullyOnline())
-    return {ButtonContent::successImage, "已连接 · Google 已通", "primary", true};
-  if (verifying(state)) return {ButtonContent::smallSpinner, "正在验证 tunnel…", "tertiary"};
+    return {ButtonContent::successImage,
+            QCoreApplication::translate("home", "已连接 · Google 已通"), "primary", true};
+  if (verifying(state))
+    return {ButtonContent::smallSpinner, QCoreApplication::translate("home", "正在验证 tunnel…"),
+            "tertiary"};
   if (state.status() == VpnStatus::connecting)
-    return {ButtonContent::spinner, "连接中...", "tertiary"};
+    return {ButtonContent::spinner, QCoreApplication::translate("home", "连接中..."), "tertiary"};
   if (state.status() == VpnStatus::disconnecting)
-    return {ButtonContent::spinner, "断开中...", "tertiary"};
-  return {ButtonContent::idleImage, "未连接", "outline"};
+    return {ButtonContent::spinner, QCoreApplication::translate("home", "断开中..."), "tertiary"};
+  return {ButtonContent::idleImage, QCoreApplication::translate("home", "未连接"), "outline"};
 }
 
 StatusCardLook statusCardLook(const VpnState& state, const QString& name) {
-  if (!connected(state)) return {"cloud_off", "outline", "未连接"};
+  if (!connected(state))
+    return {"cloud_off", "outline", QCoreApplication::translate("home", "未连接")};
   if (state.isFullyOnline())
-    return {"cloud_done", "primary", "已连接到 " + name + " · Google 已通"};
-  if (broken(state)) return {"sync_problem", "error", "已连接 " + name + " 但 tunnel 不可达"};
-  return {"sync_problem", "error", "已连接 " + name + " · 正在验证…"};
+    return {"cloud_done", "primary",
+            QCoreApplication::translate("home", "已连接到 %1 · Google 已通").arg(name)};
+  if (broken(state))
+    return {"sync_problem", "error",
+            QCoreApplication::translate("home", "已连接 %1 但 tunnel 不可达").arg(name)};
+  return {"sync_problem", "error",
+          QCoreApplication::translate("home", "已连接 %1 · 正在验证…").arg(name)};
 }
 
 bool connectTapEnabled(const VpnState& state) {
@@ -55,20 +66,26 @@ bool connectTapEnabled(const VpnState& state) {
 
 MembershipBanner membershipBanner(const UserProfile& profile) {
   if (!profile.isMember) {
-    return {"开通会员即可连接",
-            profile.status == "disabled" ? "账号已被禁用，请联系客服"
-                                         : "购买后订阅自动配置，无需手动导入",
-            "立即开通", "primary", BannerStyle::filled};
+    return {QCoreApplication::translate("home", "开通会员即可连接"),
+            profile.status == "disabled"
+                ? QCoreApplication::translate("home", "账号已被禁用，请联系客服")
+                : QCoreApplication::translate("home", "购买后订阅自动配置，无需手动导入"),
+            QCoreApplication::translate("home", "立即开通"), "primary", BannerStyle::filled};
   }
-  if (profile.isOverQuota())
-    return {"本月流量已用完", "升级套餐或等待下个周期重置", "升级", "error", BannerStyle::filled};
+  if (profile.isOverQuota()) {
+    return {QCoreApplication::translate("home", "本月流量已用完"),
+            QCoreApplication::translate("home", "升级套餐或等待下个周期重置"),
+            QCoreApplication::translate("home", "升级"), "error", BannerStyle::filled};
+  }
   const QString days = QString::number(profile.daysLeft);
   if (profile.daysLeft >= 1 && profile.daysLeft <= 7)
-    return {"会员即将到期", "还剩 " + days + " 天，续费可叠加时长", "续费", "tertiary",
-            BannerStyle::filled};
-  return {tierName(profile.tier) + "会员",
-          "有效期至 " + membershipDate(profile.expiresAt) + " · 剩余 " + days + " 天", "查看",
-          tierColor(profile.tier), BannerStyle::quiet};
+    return {QCoreApplication::translate("home", "会员即将到期"),
+            QCoreApplication::translate("home", "还剩 %1 天，续费可叠加时长").arg(days),
+            QCoreApplication::translate("home", "续费"), "tertiary", BannerStyle::filled};
+  return {QCoreApplication::translate("home", "%1会员").arg(tierName(profile.tier)),
+          QCoreApplication::translate("home", "有效期至 %1 · 剩余 %2 天")
+              .arg(membershipDate(profile.expiresAt), days),
+          QCoreApplication::translate("home", "查看"), tierColor(profile.tier), BannerStyle::quiet};
 }
 
 QString membershipDate(const std::optional<DateTime>& date) {
@@ -79,10 +96,10 @@ QString membershipDate(const std::optional<DateTime>& date) {
 QString connectModeLine(const VpnState& state, ConnectMode stored) {
   const bool live = state.status() == VpnStatus::connecting || state.status() == VpnStatus::connected;
   const ConnectMode mode = live ? (state.proxyOnly() ? ConnectMode::proxyOnly : ConnectMode::tun) : stored;
-  const std::string_view named = title(mode);
-  const QString line = QString::fromUtf8(named.data(), static_cast<qsizetype>(named.size()));
+  const QString line = QCoreApplication::translate("vpn", title(mode));
   if (mode == ConnectMode::tun || !live) return line;
-  return line + QStringLiteral(" · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)");
+  return QCoreApplication::translate("home", "%1 · 系统代理 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)")
+      .arg(line);
 }
 
 }  // namespace korvanta::app::home

@@ -61,13 +61,13 @@ QString HomeViewModel::buttonContent() const {
 }
 
 QString HomeViewModel::durationText() const {
-  return "时长：" + text(FormatUtils::formatDuration(state_.connectedTime()));
+  return tr("时长：%1").arg(text(FormatUtils::formatDuration(state_.connectedTime())));
 }
 QString HomeViewModel::downloadText() const {
-  return "下载：" + text(FormatUtils::formatBytes(state_.bytesIn()));
+  return tr("下载：%1").arg(text(FormatUtils::formatBytes(state_.bytesIn())));
 }
 QString HomeViewModel::uploadText() const {
-  return "上传：" + text(FormatUtils::formatBytes(state_.bytesOut()));
+  return tr("上传：%1").arg(text(FormatUtils::formatBytes(state_.bytesOut())));
 }
 QString HomeViewModel::errorText() const {
   return state_.errorMessage() ? text(*state_.errorMessage()) : QString();
@@ -79,7 +79,7 @@ bool HomeViewModel::settingsPending() const {
   return container().connectionSettingsWatch().settingsChangedSinceConnect();
 }
 QString HomeViewModel::serverTitle() const {
-  return hasSelection_ ? selectedRemark_ : QString("尚未选择节点");
+  return hasSelection_ ? selectedRemark_ : tr("尚未选择节点");
 }
 QString HomeViewModel::downloadSpeed() const {
   return traffic_ ? "↓ " + text(FormatUtils::formatSpeed(traffic_->bytesInPerSec)) : QString();

@@ -23,7 +23,7 @@ void LogsViewModel::onAttached() {
 
 void LogsViewModel::copyAll() {
   app().copyText(lines_.join('\n'));
-  app().snackBar()->show(QString::fromUtf8(kCopiedNotice), 4000);
+  app().snackBar()->show(tr(kCopiedNotice), 4000);
 }
 
 void LogsViewModel::clear() {

@@ -15,7 +15,7 @@ class LogsViewModel : public ViewModel {
   Q_PROPERTY(QStringList lines READ lines NOTIFY linesChanged)
 
  public:
-  static constexpr const char* kCopiedNotice = "日志已复制";
+  static constexpr const char* kCopiedNotice = QT_TR_NOOP("日志已复制");
 
   explicit LogsViewModel(QObject* parent = nullptr);
 

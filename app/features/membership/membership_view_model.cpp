@@ -1,5 +1,6 @@
 #include "membership_view_model.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <algorithm>
@@ -31,9 +32,9 @@ QString gigabytesText(std::int64_t bytes) {
 }  // namespace
 
 QString tierDisplayName(const QString& tier) {
-  if (tier == "platinum") return QStringLiteral("铂金");
-  if (tier == "bronze") return QStringLiteral("青铜");
-  return QStringLiteral("免费");
+  if (tier == "platinum") return QCoreApplication::translate("membership", "铂金");
+  if (tier == "bronze") return QCoreApplication::translate("membership", "青铜");
+  return QCoreApplication::translate("membership", "免费");
 }
 
 QColor tierColor(const QString& tier) {
@@ -43,15 +44,19 @@ QColor tierColor(const QString& tier) {
 }
 
 QString membershipTitle(const QString& renew) {
-  if (renew.isEmpty()) return QStringLiteral("会员中心");
-  return QStringLiteral("续费") + tierDisplayName(renew) + QStringLiteral("会员");
+  if (renew.isEmpty()) return QCoreApplication::translate("membership", "会员中心");
+  return QCoreApplication::translate("membership", "续费%1会员").arg(tierDisplayName(renew));
 }
 
 QString renewHintText(const QString& ownTier, const QString& target) {
   const bool upgrade = UserProfile::tierRank(ownTier.toStdString()) <
                        UserProfile::tierRank(target.toStdString());
-  return (upgrade ? QStringLiteral("升级到") : QStringLiteral("续费")) + tierDisplayName(target) +
-         QStringLiteral("：请在「设置 → 帮助」中联系运营获取兑换码");
+  const QString hint = upgrade
+                           ? QCoreApplication::translate(
+                                 "membership", "升级到%1：请在「设置 → 帮助」中联系运营获取兑换码")
+                           : QCoreApplication::translate(
+                                 "membership", "续费%1：请在「设置 → 帮助」中联系运营获取兑换码");
+  return hint.arg(tierDisplayName(target));
 }
 
 MembershipCard membershipCardFor(const UserProfile& profile) {
@@ -60,19 +65,19 @@ MembershipCard membershipCardFor(const UserProfile& profile) {
   card.member = profile.isMember;
   card.admin = profile.isAdmin();
   card.color = card.member ? tierColor(tier) : QColor::fromRgba(kGrey);
-  card.headline = tierDisplayName(tier) + QStringLiteral("会员");
+  card.headline = QCoreApplication::translate("membership", "%1会员").arg(tierDisplayName(tier));
   if (card.member) {
-    card.validity = QStringLiteral("有效期至 ") +
-                    (profile.expiresAt
-                         ? QDateTime::fromMSecsSinceEpoch(toEpochMs(*profile.expiresAt))
-                               .toString(QStringLiteral("yyyy-MM-dd"))
-                         : QStringLiteral("—"));
+    card.validity =
+        QCoreApplication::translate("membership", "有效期至 %1")
+            .arg(profile.expiresAt ? QDateTime::fromMSecsSinceEpoch(toEpochMs(*profile.expiresAt))
+                                         .toString(QStringLiteral("yyyy-MM-dd"))
+                                   : QStringLiteral("—"));
   } else {
-    card.validity = QStringLiteral("尚未开通会员");
+    card.validity = QCoreApplication::translate("membership", "尚未开通会员");
   }
   card.showDays = card.member && profile.daysLeft > 0;
   if (card.showDays) {
-    card.daysText = QStringLiteral("剩余 ") + QString::number(profile.daysLeft) + QStringLiteral(" 天");
+    card.daysText = QCoreApplication::translate("membership", "剩余 %1 天").arg(profile.daysLeft);
     card.daysProgress = std::clamp(profile.daysLeft / 365.0, 0.0, 1.0);
     card.daysPercent = percentText(card.daysProgress);
   }
@@ -83,13 +88,14 @@ MembershipCard membershipCardFor(const UserProfile& profile) {
     card.quotaPercent = percentText(profile.quotaRatio());
   }
   if (profile.status == "disabled") {
-    card.notice = QStringLiteral("账号已被禁用，请联系客服。");
+    card.notice = QCoreApplication::translate("membership", "账号已被禁用，请联系客服。");
     card.noticeIcon = QStringLiteral("block");
   } else if (card.quotaExhausted) {
-    card.notice = QStringLiteral("流量已用完，请升级或续费套餐。");
+    card.notice = QCoreApplication::translate("membership", "流量已用完，请升级或续费套餐。");
     card.noticeIcon = QStringLiteral("warning");
   }
-  card.mainAction = card.member ? QStringLiteral("续费当前等级") : QStringLiteral("开通会员");
+  card.mainAction = card.member ? QCoreApplication::translate("membership", "续费当前等级")
+                                : QCoreApplication::translate("membership", "开通会员");
   card.showUpgrade = profile.tier != "platinum";
   return card;
 }
@@ -141,25 +147,23 @@ QVariantList MembershipViewModel::comparison() const {
     const char* platinum;
   };
   static constexpr Row kRows[] = {
-      {"流量", "50 GB / 月", "不限流量"},
-      {"同时设备", "1 台", "5 台"},
-      {"线路", "标准线路", "优先线路"},
-      {"客服", "邮件支持", "专属客服"},
+      {QT_TR_NOOP("流量"), QT_TR_NOOP("50 GB / 月"), QT_TR_NOOP("不限流量")},
+      {QT_TR_NOOP("同时设备"), QT_TR_NOOP("1 台"), QT_TR_NOOP("5 台")},
+      {QT_TR_NOOP("线路"), QT_TR_NOOP("标准线路"), QT_TR_NOOP("优先线路")},
+      {QT_TR_NOOP("客服"), QT_TR_NOOP("邮件支持"), QT_TR_NOOP("专属客服")},
   };
   QVariantList rows;
   for (const Row& row : kRows)
-    rows.append(QVariantMap{{"label", QString::fromUtf8(row.label)},
-                            {"bronze", QString::fromUtf8(row.bronze)},
-                            {"platinum", QString::fromUtf8(row.platinum)}});
+    rows.append(QVariantMap{
+        {"label", tr(row.label)}, {"bronze", tr(row.bronze)}, {"platinum", tr(row.platinum)}});
   return rows;
 }
 
 void MembershipViewModel::showHint(const QString& target) {
   if (!profile_) return;
   // Stays until the user dismisses it or follows it to the settings.
-  app().snackBar()->show(
-      renewHintText(QString::fromStdString(profile_->tier), target), 0, QStringLiteral("去设置"),
-      QStringLiteral("/settings"));
+  app().snackBar()->show(renewHintText(QString::fromStdString(profile_->tier), target), 0,
+                         tr("去设置"), QStringLiteral("/settings"));
 }
 
 void MembershipViewModel::renewOwnTier() {
@@ -179,7 +183,7 @@ QCoro::Task<> MembershipViewModel::refreshMembership() {
     // The profile simply stays as it was.
   }
   if (!self) co_return;
-  app().snackBar()->show(QString::fromUtf8(kRefreshedNotice), 1000);
+  app().snackBar()->show(tr(kRefreshedNotice), 1000);
 }
 
 }  // namespace korvanta::app

@@ -61,7 +61,7 @@ class MembershipViewModel : public ViewModel {
   Q_PROPERTY(QColor platinumColor READ platinumColor CONSTANT)
 
  public:
-  static constexpr const char* kRefreshedNotice = "已刷新";
+  static constexpr const char* kRefreshedNotice = QT_TR_NOOP("已刷新");
 
   explicit MembershipViewModel(QObject* parent = nullptr);
 

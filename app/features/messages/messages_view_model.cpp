@@ -1,5 +1,6 @@
 #include "messages_view_model.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QtDebug>
@@ -37,12 +38,13 @@ QString messageTimeText(const QDateTime& created, const QDateTime& now) {
   constexpr qint64 kMinute = 60'000;
   constexpr qint64 kHour = 60 * kMinute;
   constexpr qint64 kDay = 24 * kHour;
-  if (ms < kMinute) return QStringLiteral("刚刚");
-  if (ms < kHour) return QString::number(ms / kMinute) + QStringLiteral(" 分钟前");
+  if (ms < kMinute) return QCoreApplication::translate("messages", "刚刚");
+  if (ms < kHour) return QCoreApplication::translate("messages", "%1 分钟前").arg(ms / kMinute);
   if (ms < kDay && created.date().day() == now.date().day())
     return created.toString(QStringLiteral("HH:mm"));
   if (ms / kDay > 6) return created.toString(QStringLiteral("yyyy-MM-dd"));
-  return created.toString(QStringLiteral("M月d日 HH:mm"));
+  // The date format itself is a text of the language.
+  return created.toString(QCoreApplication::translate("messages", "M月d日 HH:mm"));
 }
 
 QString messageTileIcon(MessageSeverity severity) {
@@ -175,16 +177,14 @@ QCoro::Task<> MessagesViewModel::runMarkAll() {
     co_return;
   }
   if (!self) co_return;
-  const QString notice = changed < 1
-                             ? QStringLiteral("没有未读消息")
-                             : QStringLiteral("已将 ") + QString::number(changed) +
-                                   QStringLiteral(" 条消息标记为已读");
+  const QString notice =
+      changed < 1 ? tr("没有未读消息") : tr("已将 %1 条消息标记为已读").arg(changed);
   app().snackBar()->show(notice, kMarkAllNoticeMs);
 }
 
 void MessagesViewModel::copyDetail() {
   app().copyText(detail_.value("body").toString());
-  app().snackBar()->show(QStringLiteral("已复制到剪贴板"));
+  app().snackBar()->show(tr("已复制到剪贴板"));
 }
 
 }  // namespace korvanta::app

@@ -1,5 +1,6 @@
 #include "referral_view_model.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QTextBoundaryFinder>
@@ -45,8 +46,9 @@ QString referralShareLink(const QString& baseUrl, const QString& referralId) {
 }
 
 QString referralShareNotice(const QString& link, const QString& referralId) {
-  if (referralId.isEmpty()) return QStringLiteral("请稍候，正在生成推荐链接…");
-  return QStringLiteral("已复制推荐链接：") + link;
+  if (referralId.isEmpty())
+    return QCoreApplication::translate("referral", "请稍候，正在生成推荐链接…");
+  return QCoreApplication::translate("referral", "已复制推荐链接：%1").arg(link);
 }
 
 QString referralAmountText(double usd) { return QString::number(usd, 'f', 2); }
@@ -59,18 +61,18 @@ QString rewardAvatarText(const QString& inviteeName) {
 }
 
 QString rewardNameText(const QString& inviteeName) {
-  return inviteeName.isEmpty() ? QStringLiteral("匿名用户") : inviteeName;
+  return inviteeName.isEmpty() ? QCoreApplication::translate("referral", "匿名用户") : inviteeName;
 }
 
 QString rewardHoursText(int hours) {
   if (hours < 1) return QStringLiteral("—");
-  return QStringLiteral("+") + QString::number(hours) + QStringLiteral(" 小时");
+  return QCoreApplication::translate("referral", "+%1 小时").arg(hours);
 }
 
 QString rewardStateText(const QString& state) {
-  if (state == QLatin1String("active")) return QStringLiteral("已激活");
-  if (state == QLatin1String("rejected")) return QStringLiteral("已失效");
-  return QStringLiteral("待激活");
+  if (state == QLatin1String("active")) return QCoreApplication::translate("referral", "已激活");
+  if (state == QLatin1String("rejected")) return QCoreApplication::translate("referral", "已失效");
+  return QCoreApplication::translate("referral", "待激活");
 }
 
 QColor rewardStateColor(const QString& state) {
@@ -159,7 +161,7 @@ void ReferralViewModel::shareLink() {
 void ReferralViewModel::copyCode() {
   if (!canCopyCode()) return;
   app().copyText(referralId());
-  app().snackBar()->show(QStringLiteral("推荐码已复制"), kCodeNoticeMs);
+  app().snackBar()->show(tr("推荐码已复制"), kCodeNoticeMs);
 }
 
 }  // namespace korvanta::app

@@ -1,5 +1,6 @@
 #include "settings_view_model.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVariantMap>
 #include <exception>
@@ -27,47 +28,51 @@ void reportFailure(AppContext& app, FailureTexts texts) {
 }  // namespace
 
 QString familyTitle(VpnProtocolFamily family) {
-  return family == VpnProtocolFamily::openvpn ? QStringLiteral("强制 OpenVPN")
-                                              : QStringLiteral("自动（按节点选择）");
+  return family == VpnProtocolFamily::openvpn
+             ? QCoreApplication::translate("settings", "强制 OpenVPN")
+             : QCoreApplication::translate("settings", "自动（按节点选择）");
 }
 
 QString familyDescription(VpnProtocolFamily family) {
   return family == VpnProtocolFamily::openvpn
-             ? QStringLiteral("openvpn:// 节点仍走 OpenVPN；其余节点也会尝试用 OpenVPN")
-             : QStringLiteral("非 openvpn:// 节点一律走 xray-core");
+             ? QCoreApplication::translate(
+                   "settings", "openvpn:// 节点仍走 OpenVPN；其余节点也会尝试用 OpenVPN")
+             : QCoreApplication::translate("settings", "非 openvpn:// 节点一律走 xray-core");
 }
 
 QString themeModeTitle(const QString& mode) {
-  if (mode == "light") return QStringLiteral("浅色");
-  if (mode == "dark") return QStringLiteral("深色");
-  return QStringLiteral("跟随系统");
+  if (mode == "light") return QCoreApplication::translate("settings", "浅色");
+  if (mode == "dark") return QCoreApplication::translate("settings", "深色");
+  return QCoreApplication::translate("settings", "跟随系统");
 }
 
 QString connectModeTitle(const QString& mode) {
-  const std::string_view named = title(connectModeFromId(mode.toStdString()));
-  return QString::fromUtf8(named.data(), static_cast<qsizetype>(named.size()));
+  return QCoreApplication::translate("vpn", title(connectModeFromId(mode.toStdString())));
 }
 
 QString latencyModeTitle(const QString& mode) {
-  return mode == "tcp" ? QStringLiteral("TCP") : QStringLiteral("真实延迟");
+  return mode == "tcp" ? QStringLiteral("TCP")
+                       : QCoreApplication::translate("settings", "真实延迟");
 }
 
 QString missingOpenVpnCoreText() {
 #ifdef _WIN32
   const QString program = QStringLiteral("openvpn.exe");
   const QString fetchScript = QStringLiteral("scripts\\fetch_openvpn.ps1");
-  const QString userStep =
-      QStringLiteral("用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。");
+  const QString userStep = QCoreApplication::translate(
+      "settings", "用户环境：重新运行安装包并勾选 \"Install OpenVPN TAP driver\"。");
 #else
   const QString program = QStringLiteral("openvpn");
   const QString fetchScript = QStringLiteral("scripts/fetch_openvpn.sh");
   // Linux has no installer option for it: the distribution's package provides the client.
-  const QString userStep = QStringLiteral("用户环境：安装系统的 openvpn 软件包（如 sudo apt install openvpn）。");
+  const QString userStep = QCoreApplication::translate(
+      "settings", "用户环境：安装系统的 openvpn 软件包（如 sudo apt install openvpn）。");
 #endif
-  return QStringLiteral("本机没有检测到 %1。OpenVPN 模式需要它。\n\n"
-                        "开发环境：运行 %2 后重新构建。\n"
-                        "%3\n\n"
-                        "仍要切换到强制 OpenVPN 吗？")
+  return QCoreApplication::translate("settings",
+                                     "本机没有检测到 %1。OpenVPN 模式需要它。\n\n"
+                                     "开发环境：运行 %2 后重新构建。\n"
+                                     "%3\n\n"
+                                     "仍要切换到强制 OpenVPN 吗？")
       .arg(program, fetchScript, userStep);
 }
 
@@ -123,7 +128,7 @@ QString SettingsViewModel::latencyMode() const {
 QString SettingsViewModel::latencyModeSubtitle() const {
   const QString mode = latencyMode();
   if (mode == "real" && !container().serverList().realLatencyAvailable())
-    return latencyModeTitle(mode) + QStringLiteral("（未找到 Xray 核心，暂用 TCP）");
+    return tr("%1（未找到 Xray 核心，暂用 TCP）").arg(latencyModeTitle(mode));
   return latencyModeTitle(mode);
 }
 
@@ -154,19 +159,19 @@ QVariantList SettingsViewModel::themes() const {
 QVariantList SettingsViewModel::connectModes() const {
   return {QVariantMap{{"mode", "tun"},
                       {"title", connectModeTitle("tun")},
-                      {"subtitle", QStringLiteral("所有应用的流量经过虚拟网卡")}},
+                      {"subtitle", tr("所有应用的流量经过虚拟网卡")}},
           QVariantMap{{"mode", "proxy"},
                       {"title", connectModeTitle("proxy")},
-                      {"subtitle", QStringLiteral("只设置系统代理，不需要管理员权限；仅限 Xray 节点")}}};
+                      {"subtitle", tr("只设置系统代理，不需要管理员权限；仅限 Xray 节点")}}};
 }
 
 QVariantList SettingsViewModel::latencyModes() const {
   return {QVariantMap{{"mode", "real"},
                       {"title", latencyModeTitle("real")},
-                      {"subtitle", QStringLiteral("经节点请求测速地址")}},
+                      {"subtitle", tr("经节点请求测速地址")}},
           QVariantMap{{"mode", "tcp"},
                       {"title", latencyModeTitle("tcp")},
-                      {"subtitle", QStringLiteral("只连接节点的端口")}}};
+                      {"subtitle", tr("只连接节点的端口")}}};
 }
 
 QString SettingsViewModel::version() const { return app().version(); }

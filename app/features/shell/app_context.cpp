@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kEngineContextProperty = "korvantaAppContext";
 // A notice that asks the user to act stays a little longer than the usual snack.
 constexpr int kNoticeDurationMs = 8000;
-constexpr const char* kStoreWriteFailedPrefix = "无法保存数据 (已保留在内存中，会自动重试)：";
+constexpr const char* kStoreWriteFailed =
+    QT_TRANSLATE_NOOP("shell", "无法保存数据 (已保留在内存中，会自动重试)：%1");
 }
 
 AppContext::AppContext(ProviderContainer& container, QObject* parent)
@@ -41,7 +42,8 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
                                                   const std::string& error) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, text = QString::fromStdString(kStoreWriteFailedPrefix + error)] {
+        [self, text = QCoreApplication::translate("shell", kStoreWriteFailed)
+                          .arg(QString::fromStdString(error))] {
           if (self) self->snackBar()->show(text, kNoticeDurationMs);
         },
         Qt::QueuedConnection);

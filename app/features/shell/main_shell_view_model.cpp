@@ -1,5 +1,7 @@
 #include "main_shell_view_model.h"
 
+#include <QCoreApplication>
+
 #include "app/composition/provider_container.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/unread_count_notifier.h"
@@ -21,12 +23,13 @@ MembershipChip membershipChipFor(const UserProfile& profile) {
                                                                : kOtherTier);
   chip.expiringSoon = profile.isMember && profile.daysLeft >= 1 && profile.daysLeft <= 7;
   if (profile.isMember) {
-    const QString name = profile.tier == "platinum" ? "铂金"
-                          : profile.tier == "bronze" ? "青铜"
-                                                     : "会员";
-    chip.text = name + " · 剩 " + QString::number(profile.daysLeft) + " 天";
+    const QString name = profile.tier == "platinum" ? QCoreApplication::translate("shell", "铂金")
+                         : profile.tier == "bronze" ? QCoreApplication::translate("shell", "青铜")
+                                                    : QCoreApplication::translate("shell", "会员");
+    chip.text =
+        QCoreApplication::translate("shell", "%1 · 剩 %2 天").arg(name).arg(profile.daysLeft);
   } else {
-    chip.text = "开通会员";
+    chip.text = QCoreApplication::translate("shell", "开通会员");
   }
   return chip;
 }
@@ -58,7 +61,7 @@ void MainShellViewModel::readUnread() {
 }
 
 QString MainShellViewModel::userName() const {
-  return profile_ ? QString::fromStdString(profile_->username) : QString("游客");
+  return profile_ ? QString::fromStdString(profile_->username) : tr("游客");
 }
 
 QString MainShellViewModel::avatarUrl() const {

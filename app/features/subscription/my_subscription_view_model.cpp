@@ -37,13 +37,13 @@ QString MySubscriptionViewModel::userName() const {
 }
 
 QString MySubscriptionViewModel::quotaValue() const {
-  if (!hasQuota()) return "不限";
+  if (!hasQuota()) return tr("不限");
   return subscription::quotaBytesText(profile_->usedBytes) + " / " +
          subscription::quotaBytesText(profile_->quotaBytes);
 }
 
 QString MySubscriptionViewModel::quotaPercent() const {
-  return "已使用 " + QString::number(std::lround(quotaRatio() * 100)) + "%";
+  return tr("已使用 %1%").arg(std::lround(quotaRatio() * 100));
 }
 
 void MySubscriptionViewModel::load() {
@@ -79,7 +79,7 @@ QCoro::Task<> MySubscriptionViewModel::runLoad(int generation) {
 void MySubscriptionViewModel::copy() {
   if (link_.isEmpty()) return;
   app().copyText(link_);
-  if (shown_) app().snackBar()->show("订阅链接已复制");
+  if (shown_) app().snackBar()->show(tr("订阅链接已复制"));
 }
 
 }  // namespace korvanta::app

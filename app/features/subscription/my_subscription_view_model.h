@@ -45,7 +45,7 @@ class MySubscriptionViewModel : public ViewModel {
   QString bannerColor() const { return banner_.color; }
   QString bannerText() const { return banner_.text; }
   bool hasQuota() const { return profile_ && profile_->quotaBytes >= 1; }
-  QString quotaLabel() const { return hasQuota() ? "流量" : "流量配额"; }
+  QString quotaLabel() const { return hasQuota() ? tr("流量") : tr("流量配额"); }
   QString quotaValue() const;
   double quotaRatio() const { return profile_ ? profile_->quotaRatio() : 0.0; }
   bool quotaUsedUp() const { return profile_ && profile_->isOverQuota(); }

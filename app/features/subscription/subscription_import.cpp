@@ -1,6 +1,7 @@
 #include "subscription_import.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -13,19 +14,22 @@ namespace korvanta::app::subscription {
 
 FoundTexts clipboardText(const QClipboard* clipboard) {
   const QString text = clipboard ? clipboard->text() : QString();
-  if (text.trimmed().isEmpty()) return {{}, "剪贴板中没有文字"};
+  if (text.trimmed().isEmpty())
+    return {{}, QCoreApplication::translate("subscription", "剪贴板中没有文字")};
   return {{text}, {}};
 }
 
 FoundTexts imageCodes(const QImage& image) {
   const QStringList codes = qr::decode(image);
-  if (codes.isEmpty()) return {{}, "图片中没有找到二维码"};
+  if (codes.isEmpty())
+    return {{}, QCoreApplication::translate("subscription", "图片中没有找到二维码")};
   return {codes, {}};
 }
 
 FoundTexts clipboardImageCodes(const QClipboard* clipboard) {
   const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-  if (!data || !data->hasImage()) return {{}, "剪贴板中没有图片"};
+  if (!data || !data->hasImage())
+    return {{}, QCoreApplication::translate("subscription", "剪贴板中没有图片")};
   return imageCodes(clipboard->image());
 }
 
@@ -34,7 +38,9 @@ FoundTexts imageFileCodes(const QString& path) {
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   if (image.isNull())
-    return {{}, "无法读取图片 " + QFileInfo(path).fileName() + ": " + reader.errorString()};
+    return {{},
+            QCoreApplication::translate("subscription", "无法读取图片 %1: %2")
+                .arg(QFileInfo(path).fileName(), reader.errorString())};
   return imageCodes(image);
 }
 
@@ -53,17 +59,21 @@ std::vector<Subscription> importedRecords(const PastedSources& sources, const QD
 QString importSummary(const ImportOutcome& outcome) {
   QString text;
   if (outcome.added == 1 && outcome.failed == 0) {
-    text = "添加成功，解析到 " + QString::number(outcome.nodes) + " 个节点";
+    text = QCoreApplication::translate("subscription", "添加成功，解析到 %1 个节点")
+               .arg(outcome.nodes);
   } else if (outcome.added == 0 && outcome.failed == 1) {
     text = outcome.firstFailure;
   } else {
-    text = "已添加 " + QString::number(outcome.added) + " 个订阅，解析到 " +
-           QString::number(outcome.nodes) + " 个节点";
-    if (outcome.failed > 0)
-      text += "；" + QString::number(outcome.failed) + " 个失败，" + outcome.firstFailure;
+    text = QCoreApplication::translate("subscription", "已添加 %1 个订阅，解析到 %2 个节点")
+               .arg(QString::number(outcome.added), QString::number(outcome.nodes));
+    if (outcome.failed > 0) {
+      text += QCoreApplication::translate("subscription", "；%1 个失败，%2")
+                  .arg(QString::number(outcome.failed), outcome.firstFailure);
+    }
   }
   if (outcome.ignoredLines > 0)
-    text += "（" + QString::number(outcome.ignoredLines) + " 行无法识别，已忽略）";
+    text += QCoreApplication::translate("subscription", "（%1 行无法识别，已忽略）")
+                .arg(outcome.ignoredLines);
   return text;
 }
 

@@ -1,12 +1,15 @@
 #include "subscription_texts.h"
 
+#include <QCoreApplication>
 #include <array>
 
 #include "app/base/core/failure_texts.h"
 
 namespace korvanta::app::subscription {
 
-QString defaultName(const QDateTime& now) { return "订阅 " + now.toString("MM-dd HH:mm"); }
+QString defaultName(const QDateTime& now) {
+  return QCoreApplication::translate("subscription", "订阅 %1").arg(now.toString("MM-dd HH:mm"));
+}
 
 std::optional<Subscription> newSubscription(const QString& name, const QString& url,
                                             const QString& userAgent, const QDateTime& now) {
@@ -25,16 +28,20 @@ std::optional<Subscription> newSubscription(const QString& name, const QString& 
 }
 
 AccountBanner accountBanner(const UserProfile& profile, const QDateTime& now) {
-  if (profile.status == "disabled") return {"block", "error", "账号已被停用，请联系管理员"};
+  if (profile.status == "disabled")
+    return {"block", "error",
+            QCoreApplication::translate("subscription", "账号已被停用，请联系管理员")};
   const DateTime at = fromEpochMs(now.toMSecsSinceEpoch());
   if (profile.isExpired(at)) {
     const QString date =
         QDateTime::fromMSecsSinceEpoch(toEpochMs(*profile.expiresAt)).toString("yyyy-MM-dd");
-    return {"event_busy", "error", "账号已于 " + date + " 到期，请续费"};
+    return {"event_busy", "error",
+            QCoreApplication::translate("subscription", "账号已于 %1 到期，请续费").arg(date)};
   }
   if (profile.isOverQuota())
-    return {"data_saver_off", "error", "流量已用完，请等待下个周期或升级套餐"};
-  return {"check_circle", "primary", "账号正常"};
+    return {"data_saver_off", "error",
+            QCoreApplication::translate("subscription", "流量已用完，请等待下个周期或升级套餐")};
+  return {"check_circle", "primary", QCoreApplication::translate("subscription", "账号正常")};
 }
 
 QString quotaBytesText(std::int64_t bytes) {

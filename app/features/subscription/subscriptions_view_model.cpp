@@ -37,14 +37,16 @@ void SubscriptionsViewModel::rebuild() {
   for (const Subscription& record : container().subscriptionList().state()) {
     const QString updated =
         record.lastUpdate
-            ? "更新于 " + QString::fromStdString(FormatUtils::formatDate(*record.lastUpdate))
+            ? tr("更新于 %1")
+                  .arg(QString::fromStdString(FormatUtils::formatDate(*record.lastUpdate)))
             : QString();
-    cards_.append(QVariantMap{{"id", QString::fromStdString(record.id)},
-                              {"name", QString::fromStdString(record.name)},
-                              // The address usually carries the account's secret; the card shows it masked.
-                              {"shownUrl", QString::fromStdString(maskSubscriptionUrl(record.url))},
-                              {"countText", QString::number(record.serverCount) + " 节点"},
-                              {"updatedText", updated}});
+    cards_.append(
+        QVariantMap{{"id", QString::fromStdString(record.id)},
+                    {"name", QString::fromStdString(record.name)},
+                    // The address usually carries the account's secret; the card shows it masked.
+                    {"shownUrl", QString::fromStdString(maskSubscriptionUrl(record.url))},
+                    {"countText", tr("%1 节点").arg(record.serverCount)},
+                    {"updatedText", updated}});
   }
   emit changed();
 }
@@ -82,23 +84,24 @@ QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
   if (failure) {
     notify(app(), QString::fromStdString(failureText(failure, failure_texts::kSubscriptionAdd)));
   } else {
-    notify(app(), "添加成功，解析到 " + QString::number(count) + " 个节点");
+    notify(app(), tr("添加成功，解析到 %1 个节点").arg(count));
   }
 }
 
 void SubscriptionsViewModel::pasteFromClipboard() {
   importFound(subscription::clipboardText(QGuiApplication::clipboard()),
-              "剪贴板中没有订阅地址或分享链接");
+              tr("剪贴板中没有订阅地址或分享链接"));
 }
 
 void SubscriptionsViewModel::scanClipboardImage() {
   importFound(subscription::clipboardImageCodes(QGuiApplication::clipboard()),
-              "二维码中没有订阅地址或分享链接");
+              tr("二维码中没有订阅地址或分享链接"));
 }
 
 void SubscriptionsViewModel::scanImageFile(const QUrl& file) {
   if (!file.isLocalFile()) return;
-  importFound(subscription::imageFileCodes(file.toLocalFile()), "二维码中没有订阅地址或分享链接");
+  importFound(subscription::imageFileCodes(file.toLocalFile()),
+              tr("二维码中没有订阅地址或分享链接"));
 }
 
 void SubscriptionsViewModel::importFound(const subscription::FoundTexts& found,
@@ -160,7 +163,7 @@ QCoro::Task<> SubscriptionsViewModel::runRefresh(std::string id) {
   if (failure) {
     notify(app(), QString::fromStdString(failureText(failure, failure_texts::kSubscriptionRefresh)));
   } else {
-    notify(app(), "刷新成功：" + QString::number(count) + " 个节点");
+    notify(app(), tr("刷新成功：%1 个节点").arg(count));
   }
 }
 
