@@ -1,5 +1,6 @@
 #include "app/services/connect_orchestrator.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include "app/base/core/failure_texts.h"
@@ -90,12 +91,13 @@ QCoro::Task<ConnectOutcome> ConnectOrchestrator::connectSelected() {
 
 QCoro::Task<ConnectOutcome> ConnectOrchestrator::connectChecked() {
   if (profileBlocks(inputs_.profile()))
-    co_return ConnectOutcome{kMembershipRequired, ConnectOutcome::kDefaultNoticeDuration,
-                             "/membership", true};
+    co_return ConnectOutcome{
+        QCoreApplication::translate("connect", kMembershipRequired).toStdString(),
+        ConnectOutcome::kDefaultNoticeDuration, "/membership", true};
   const std::optional<ServerNode> node = inputs_.selectedNode();
   if (!node)
-    co_return ConnectOutcome{kNoNodeYet, ConnectOutcome::kDefaultNoticeDuration, "/servers",
-                             false};
+    co_return ConnectOutcome{QCoreApplication::translate("connect", kNoNodeYet).toStdString(),
+                             ConnectOutcome::kDefaultNoticeDuration, "/servers", false};
 
   std::exception_ptr failure;
   try {

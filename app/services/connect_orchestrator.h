@@ -38,8 +38,10 @@ struct ConnectInputs {
 
 class ConnectOrchestrator {
  public:
-  static constexpr const char* kMembershipRequired = "开通会员后即可连接";
-  static constexpr const char* kNoNodeYet = "正在获取节点，请稍候…";
+  // Shown through QCoreApplication::translate("connect", ...).
+  static constexpr const char* kMembershipRequired =
+      QT_TRANSLATE_NOOP("connect", "开通会员后即可连接");
+  static constexpr const char* kNoNodeYet = QT_TRANSLATE_NOOP("connect", "正在获取节点，请稍候…");
 
   // `manager` must outlive the orchestrator and the tasks it returns.
   ConnectOrchestrator(VpnManager& manager, ConnectInputs inputs);

@@ -1,5 +1,6 @@
 #include "app/sources/auth_api.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <functional>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "app/base/api/api_http_error.h"
 #include "app/base/core/app_constants.h"
 #include "app/base/core/app_exception.h"
+#include "app/base/core/text_args.h"
 
 namespace korvanta::app {
 namespace {
@@ -32,14 +34,14 @@ StatusRule fixedText(int status, std::string text) {
 }
 
 // The exception for a failed authenticated call: the first rule for the response's status,
-// else a NetworkException of `networkPrefix` and the client's description.
-[[noreturn]] void raiseFailure(const ApiHttpError& error, const std::string& networkPrefix,
+// else a NetworkException of `networkFailure` with "%1" filled by the client's description.
+[[noreturn]] void raiseFailure(const ApiHttpError& error, const std::string& networkFailure,
                                const std::vector<StatusRule>& rules) {
   if (error.status()) {
     for (const StatusRule& rule : rules)
       if (rule.status == *error.status()) rule.raise(error);
   }
-  throw NetworkException(networkPrefix + error.description());
+  throw NetworkException(fillArgs(networkFailure, {error.description()}));
 }
 
 ApiRequest authorised(QByteArray method, QString path, const std::string& token) {
@@ -51,12 +53,12 @@ ApiRequest authorised(QByteArray method, QString path, const std::string& token)
 }
 
 // One authenticated exchange whose failures follow `rules`.
-QCoro::Task<Json> exchange(ApiHttpClient& http, ApiRequest request, std::string networkPrefix,
+QCoro::Task<Json> exchange(ApiHttpClient& http, ApiRequest request, std::string networkFailure,
                            std::vector<StatusRule> rules) {
   try {
     co_return co_await http.send(std::move(request));
   } catch (const ApiHttpError& error) {
-    raiseFailure(error, networkPrefix, rules);
+    raiseFailure(error, networkFailure, rules);
   }
 }
 
@@ -98,13 +100,13 @@ QCoro::Task<AuthSession> AuthApi::registerAccount(std::string username, std::str
 QCoro::Task<UserProfile> AuthApi::me(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
   const Json body =
-      co_await exchange(http_, authorised("GET", "/auth/me", token), "me failed: ", rules);
+      co_await exchange(http_, authorised("GET", "/auth/me", token), "me failed: %1", rules);
   co_return UserProfile::fromApi(api::objectOrEmpty(body), token);
 }
 
 QCoro::Task<> AuthApi::logout(std::string token) {
   const std::vector<StatusRule> rules;
-  co_await exchange(http_, authorised("POST", "/auth/logout", token), "logout failed: ", rules);
+  co_await exchange(http_, authorised("POST", "/auth/logout", token), "logout failed: %1", rules);
 }
 
 QCoro::Task<std::string> AuthApi::subscription(std::string token) {
@@ -113,18 +115,25 @@ QCoro::Task<std::string> AuthApi::subscription(std::string token) {
   const std::vector<StatusRule> rules{
       sessionExpiredWithServerMessage(),
       {403, [](const ApiHttpError& error) { throw AuthException(serverMessage(error), 403); }},
-      fixedText<GenericAppException>(404, "服务器未开启订阅功能"),
-      fixedText<GenericAppException>(429, "请求过于频繁，请稍后再试")};
-  const Json body = co_await exchange(http_, std::move(request), "获取订阅失败: ", rules);
+      fixedText<GenericAppException>(
+          404, QCoreApplication::translate("api", "服务器未开启订阅功能").toStdString()),
+      fixedText<GenericAppException>(
+          429, QCoreApplication::translate("api", "请求过于频繁，请稍后再试").toStdString())};
+  const std::string failed = QCoreApplication::translate("api", "获取订阅失败: %1").toStdString();
+  const Json body = co_await exchange(http_, std::move(request), failed, rules);
   const QString link = QString::fromStdString(body.get<std::string>()).trimmed();
-  if (link.isEmpty()) throw GenericAppException("服务器返回了空的订阅链接");
+  if (link.isEmpty())
+    throw GenericAppException(
+        QCoreApplication::translate("api", "服务器返回了空的订阅链接").toStdString());
   co_return link.toStdString();
 }
 
 QCoro::Task<UserProfile> AuthApi::membership(std::string token) {
   const std::vector<StatusRule> rules{sessionExpiredWithServerMessage()};
-  const Json body = co_await exchange(http_, authorised("GET", "/auth/membership", token),
-                                      "获取会员信息失败: ", rules);
+  const std::string failed =
+      QCoreApplication::translate("api", "获取会员信息失败: %1").toStdString();
+  const Json body =
+      co_await exchange(http_, authorised("GET", "/auth/membership", token), failed, rules);
   co_return api::membershipFromAnswer(body, token);
 }
 
@@ -135,7 +144,8 @@ QCoro::Task<std::vector<InboxMessage>> AuthApi::listMessages(std::string token,
   if (!cursor.empty())
     request.query.append({QStringLiteral("cursor"), QString::fromStdString(cursor)});
   const std::vector<StatusRule> rules{sessionExpired()};
-  const Json body = co_await exchange(http_, std::move(request), "获取消息失败: ", rules);
+  const std::string failed = QCoreApplication::translate("api", "获取消息失败: %1").toStdString();
+  const Json body = co_await exchange(http_, std::move(request), failed, rules);
   co_return api::itemsOf<InboxMessage>(body, "InboxMessages");
 }
 
@@ -162,23 +172,29 @@ QCoro::Task<> AuthApi::markMessageRead(std::string token, std::string id) {
 
 QCoro::Task<int> AuthApi::markAllRead(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
-  const Json body = co_await exchange(http_, authorised("POST", "/auth/messages/read-all", token),
-                                      "全部已读失败: ", rules);
+  const std::string failed = QCoreApplication::translate("api", "全部已读失败: %1").toStdString();
+  const Json body =
+      co_await exchange(http_, authorised("POST", "/auth/messages/read-all", token), failed, rules);
   co_return api::changedCountFromAnswer(body);
 }
 
 QCoro::Task<DailyPrizeState> AuthApi::getDailyPrizeState(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
-  const Json body = co_await exchange(http_, authorised("GET", "/auth/dailyprize", token),
-                                      "免费领会员状态加载失败: ", rules);
+  const std::string failed =
+      QCoreApplication::translate("api", "免费领会员状态加载失败: %1").toStdString();
+  const Json body =
+      co_await exchange(http_, authorised("GET", "/auth/dailyprize", token), failed, rules);
   co_return DailyPrizeState::fromJson(api::objectOrEmpty(body));
 }
 
 QCoro::Task<DailyPrizeClaimResult> AuthApi::claimDailyPrize(std::string token) {
   const std::vector<StatusRule> rules{
-      sessionExpired(), fixedText<NetworkException>(429, "今日已领过啦，明天再来吧")};
-  const Json body = co_await exchange(
-      http_, authorised("POST", "/auth/dailyprize/claim", token), "领取失败: ", rules);
+      sessionExpired(),
+      fixedText<NetworkException>(
+          429, QCoreApplication::translate("api", "今日已领过啦，明天再来吧").toStdString())};
+  const std::string failed = QCoreApplication::translate("api", "领取失败: %1").toStdString();
+  const Json body =
+      co_await exchange(http_, authorised("POST", "/auth/dailyprize/claim", token), failed, rules);
   co_return DailyPrizeClaimResult::fromJson(api::objectOrEmpty(body));
 }
 
@@ -186,16 +202,22 @@ QCoro::Task<DailyPrizeState> AuthApi::confirmDailyPrize(std::string token, DateT
   ApiRequest request = authorised("POST", "/auth/dailyprize/confirm", token);
   request.body = Json{{"rolled_at", toIso8601Utc(rolledAt)}};
   const std::vector<StatusRule> rules{
-      sessionExpired(), fixedText<NetworkException>(410, "抽奖已超时，请重新抽取"),
-      fixedText<NetworkException>(404, "没有可领取的奖励")};
-  const Json body = co_await exchange(http_, std::move(request), "确认奖励失败: ", rules);
+      sessionExpired(),
+      fixedText<NetworkException>(
+          410, QCoreApplication::translate("api", "抽奖已超时，请重新抽取").toStdString()),
+      fixedText<NetworkException>(
+          404, QCoreApplication::translate("api", "没有可领取的奖励").toStdString())};
+  const std::string failed = QCoreApplication::translate("api", "确认奖励失败: %1").toStdString();
+  const Json body = co_await exchange(http_, std::move(request), failed, rules);
   co_return DailyPrizeState::fromJson(api::objectOrEmpty(body));
 }
 
 QCoro::Task<ReferralSummary> AuthApi::getReferralSummary(std::string token) {
   const std::vector<StatusRule> rules{sessionExpired()};
-  const Json body = co_await exchange(http_, authorised("GET", "/auth/referral", token),
-                                      "推荐有奖信息加载失败: ", rules);
+  const std::string failed =
+      QCoreApplication::translate("api", "推荐有奖信息加载失败: %1").toStdString();
+  const Json body =
+      co_await exchange(http_, authorised("GET", "/auth/referral", token), failed, rules);
   co_return ReferralSummary::fromJson(api::objectOrEmpty(body));
 }
 
@@ -203,7 +225,9 @@ QCoro::Task<std::vector<ReferralReward>> AuthApi::getReferralRewards(std::string
   ApiRequest request = authorised("GET", "/auth/referral/rewards", token);
   request.query.append({QStringLiteral("limit"), QStringLiteral("10")});
   const std::vector<StatusRule> rules{sessionExpired()};
-  const Json body = co_await exchange(http_, std::move(request), "奖励记录加载失败: ", rules);
+  const std::string failed =
+      QCoreApplication::translate("api", "奖励记录加载失败: %1").toStdString();
+  const Json body = co_await exchange(http_, std::move(request), failed, rules);
   co_return api::itemsOf<ReferralReward>(body, "ReferralRewards");
 }
 

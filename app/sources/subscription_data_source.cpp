@@ -1,5 +1,6 @@
 #include "app/sources/subscription_data_source.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -54,16 +55,20 @@ QCoro::Task<std::string> download(QNetworkAccessManager& network, const Subscrip
   const ReplySizeLimit sizeLimit(reply.get(), kMaxSubscriptionBytes);
   co_await reply.get();
 
-  const std::string prefix = "拉取订阅失败: ";
-  if (sizeLimit.exceeded())
-    throw NetworkException(prefix + "内容超过 " + std::to_string(kMaxSubscriptionBytes >> 20) + " MiB");
-  if (deadlines.expired()) throw NetworkException(prefix + *deadlines.expired());
+  const QString failed = QCoreApplication::translate("subscription", "拉取订阅失败: %1");
+  if (sizeLimit.exceeded()) {
+    const QString tooLarge = QCoreApplication::translate("subscription", "内容超过 %1 MiB")
+                                 .arg(kMaxSubscriptionBytes >> 20);
+    throw NetworkException(failed.arg(tooLarge).toStdString());
+  }
+  if (deadlines.expired())
+    throw NetworkException(failed.arg(QString::fromStdString(*deadlines.expired())).toStdString());
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() < 200 || status.toInt() > 399)
-    throw NetworkException(prefix + reply->errorString().toStdString());
+    throw NetworkException(failed.arg(reply->errorString()).toStdString());
   // An accepted status whose body broke off on the way (or a redirect loop) is no answer.
   if (reply->error() != QNetworkReply::NoError)
-    throw NetworkException(prefix + reply->errorString().toStdString());
+    throw NetworkException(failed.arg(reply->errorString()).toStdString());
   co_return reply->readAll().toStdString();
 }
 
@@ -84,7 +89,9 @@ QCoro::Task<std::string> SubscriptionDataSource::fetch(Subscription subscription
   } catch (const NetworkException&) {
     throw;
   } catch (const std::exception& failure) {
-    throw NetworkException(std::string("订阅内容异常: ") + failure.what());
+    throw NetworkException(QCoreApplication::translate("subscription", "订阅内容异常: %1")
+                               .arg(QString::fromUtf8(failure.what()))
+                               .toStdString());
   }
 }
 

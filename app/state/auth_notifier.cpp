@@ -1,5 +1,6 @@
 #include "app/state/auth_notifier.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QString>
 #include <exception>
@@ -71,7 +72,9 @@ std::optional<UserProfile> AuthNotifier::_bootstrap() const {
 
 std::string AuthNotifier::_requireToken() const {
   std::string current = token();
-  if (current.empty()) throw GenericAppException(kSignInFirstMessage);
+  if (current.empty())
+    throw GenericAppException(
+        QCoreApplication::translate("auth", kSignInFirstMessage).toStdString());
   return current;
 }
 
@@ -122,8 +125,10 @@ QCoro::Task<> AuthNotifier::verifyOnStartup() {
 
 QCoro::Task<> AuthNotifier::login(std::string username, std::string password) {
   const std::string name = trimmed(username);
-  if (name.empty()) throw GenericAppException("用户名不能为空");
-  if (password.empty()) throw GenericAppException("密码不能为空");
+  if (name.empty())
+    throw GenericAppException(QCoreApplication::translate("auth", "用户名不能为空").toStdString());
+  if (password.empty())
+    throw GenericAppException(QCoreApplication::translate("auth", "密码不能为空").toStdString());
   AuthSession session = co_await api_.login(name, password);
   co_await _applySession(std::move(session));
   co_await provisionAfterLogin();
@@ -133,8 +138,14 @@ QCoro::Task<> AuthNotifier::registerAccount(std::string username, std::string pa
                                             std::string email) {
   const std::string name = trimmed(username);
   const qsizetype length = textLength(name);
-  if (length < 2 || length > 32) throw GenericAppException("用户名长度需在 2~32 之间");
-  if (textLength(password) < 8) throw GenericAppException("密码至少 8 位，且包含字母与数字");
+  if (length < 2 || length > 32) {
+    throw GenericAppException(
+        QCoreApplication::translate("auth", "用户名长度需在 2~32 之间").toStdString());
+  }
+  if (textLength(password) < 8) {
+    throw GenericAppException(
+        QCoreApplication::translate("auth", "密码至少 8 位，且包含字母与数字").toStdString());
+  }
   const std::string address = trimmed(email);
   QCoro::Task<AuthSession> request = api_.registerAccount(name, password, address);
   AuthSession session = co_await std::move(request);

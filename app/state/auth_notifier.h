@@ -23,7 +23,7 @@ class AuthNotifier : public QObject {
  public:
   // Name of the subscription that provisioning owns.
   static constexpr const char* kOfficialSubscriptionName = "Korvanta 官方节点";
-  static constexpr const char* kSignInFirstMessage = "请先登录";
+  static constexpr const char* kSignInFirstMessage = QT_TRANSLATE_NOOP("auth", "请先登录");
 
   // Starts from the stored session (see _bootstrap). Every reference must outlive the
   // notifier; `sessions` must have been init()ed for a token kept in the credential store.

@@ -1,5 +1,6 @@
 #include "app/state/messages_list_notifier.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <utility>
 
@@ -37,7 +38,7 @@ std::string MessagesListState::errorMessage() const {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "未知错误";
+    return QCoreApplication::translate("messages", "未知错误").toStdString();
   }
 }
 

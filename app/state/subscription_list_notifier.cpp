@@ -1,5 +1,6 @@
 #include "app/state/subscription_list_notifier.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <utility>
 
@@ -25,7 +26,8 @@ QCoro::Task<> SubscriptionListNotifier::add(Subscription subscription) {
 QCoro::Task<int> SubscriptionListNotifier::refresh(std::string id) {
   auto found = std::find_if(state_.begin(), state_.end(),
                             [&](const Subscription& s) { return s.id == id; });
-  if (found == state_.end()) throw StorageException("订阅不存在");
+  if (found == state_.end())
+    throw StorageException(QCoreApplication::translate("subscription", "订阅不存在").toStdString());
   VpnRepository repository(storage_);
   const int count = co_await repository.refreshSubscription(*found);
   reload();

@@ -1,5 +1,6 @@
 #include "app/state/vpn_repository.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -13,8 +14,13 @@
 namespace korvanta::app {
 namespace {
 
-constexpr const char* kSubscriptionExists = "订阅已存在";
-constexpr const char* kSubscriptionMissing = "订阅不存在";
+constexpr const char* kSubscriptionExists = QT_TRANSLATE_NOOP("subscription", "订阅已存在");
+constexpr const char* kSubscriptionMissing = QT_TRANSLATE_NOOP("subscription", "订阅不存在");
+
+// A failure text above in the chosen language.
+std::string translated(const char* text) {
+  return QCoreApplication::translate("subscription", text).toStdString();
+}
 
 void removeNodesOf(std::vector<ServerNode>& nodes, const std::string& subscriptionId) {
   std::erase_if(nodes, [&](const ServerNode& n) { return n.subscriptionId == subscriptionId; });
@@ -55,7 +61,7 @@ QCoro::Task<> VpnRepository::addSubscription(Subscription subscription) {
   const bool taken = std::any_of(list.begin(), list.end(), [&](const Subscription& s) {
     return s.url == subscription.url;
   });
-  if (taken) throw StorageException(kSubscriptionExists);
+  if (taken) throw StorageException(translated(kSubscriptionExists));
   list.push_back(std::move(subscription));
   storage_.saveSubscriptions(list);
   co_return;
@@ -65,7 +71,7 @@ QCoro::Task<> VpnRepository::updateSubscription(Subscription subscription) {
   std::vector<Subscription> list = storage_.loadSubscriptions();
   auto found = std::find_if(list.begin(), list.end(),
                             [&](const Subscription& s) { return s.id == subscription.id; });
-  if (found == list.end()) throw StorageException(kSubscriptionMissing);
+  if (found == list.end()) throw StorageException(translated(kSubscriptionMissing));
   *found = std::move(subscription);
   storage_.saveSubscriptions(list);
   co_return;
@@ -89,7 +95,7 @@ QCoro::Task<int> VpnRepository::refreshSubscription(Subscription subscription) {
   // in the meantime are kept. A subscription deleted while its content was on the way gets
   // no nodes: they would belong to nothing and no deletion could reach them.
   if (!hasSubscription(storage_.loadSubscriptions(), subscription.id))
-    throw StorageException(kSubscriptionMissing);
+    throw StorageException(translated(kSubscriptionMissing));
 
   std::vector<ServerNode> nodes = storage_.loadServers();
   removeNodesOf(nodes, subscription.id);
@@ -116,7 +122,7 @@ QCoro::Task<int> VpnRepository::replaceSubscriptions(std::vector<std::string> re
   const bool taken = std::any_of(before.begin(), before.end(), [&](const Subscription& s) {
     return s.url == fresh.url && !isOneOf(s.id, replaced);
   });
-  if (taken) throw StorageException(kSubscriptionExists);
+  if (taken) throw StorageException(translated(kSubscriptionExists));
   // A failed fetch ends here with nothing changed.
   const std::string content = co_await dataSource_.fetch(fresh);
   const SubscriptionParseResult result = ProtocolParser::parseSubscriptionCounted(content);

@@ -1,5 +1,6 @@
 #include "app/vpn/vpn_manager.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QUuid>
@@ -21,8 +22,13 @@ using korvanta::EncodableValue;
 using korvanta::MethodReply;
 
 constexpr const char* kInboundTag = "tun-in";
-constexpr const char* kConnectTimedOut = "connect() 没有收到 connected 事件, 已超时 12s";
+constexpr const char* kConnectTimedOut =
+    QT_TRANSLATE_NOOP("vpn", "connect() 没有收到 connected 事件, 已超时 12s");
 
+// A user text of this file in the chosen language.
+std::string translated(const char* text) {
+  return QCoreApplication::translate("vpn", text).toStdString();
+}
 
 struct LaterDeleter {
   void operator()(QObject* object) const { object->deleteLater(); }
@@ -187,7 +193,7 @@ QCoro::Task<void> VpnManager::switchProxyOn() {
     auto enabling = systemProxy_.enable();
     const ProxySwitch result = co_await std::move(enabling);
     if (result == ProxySwitch::unsupportedDesktop) {
-      const std::string text = kUnsupportedDesktopNotice;
+      const std::string text = translated(kUnsupportedDesktopNotice);
       log("[VpnManager] " + text);
       if (!unsupportedDesktopTold_) {
         unsupportedDesktopTold_ = true;
@@ -264,7 +270,9 @@ QCoro::Task<bool> VpnManager::requestPermission() {
   const MethodReply reply = co_await callMethod(methods_, lifetime_, "requestPermission");
   if (!reply.isSuccess()) {
     std::string message = reply.isError() ? reply.errorMessage : "No implementation found for method requestPermission on channel " + std::string(kMethodChannel);
-    throw VpnException("申请 VPN 权限失败: " + message);
+    throw VpnException(QCoreApplication::translate("vpn", "申请 VPN 权限失败: %1")
+                           .arg(QString::fromStdString(message))
+                           .toStdString());
   }
   co_return reply.value.isBool() && reply.value.asBool();
 }
@@ -295,12 +303,15 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
   const std::string familyId(id(chosenFamily));
 
   if (chosenFamily == VpnProtocolFamily::openvpn && isBlank(config)) {
-    throw VpnException("节点 \"" + serverName +
-                       "\" 没有可用的 OpenVPN 配置 (.ovpn 为空)。请检查订阅里的 openvpn:// "
-                       "节点是否包含 <ca>/<cert>/<key>。");
+    throw VpnException(QCoreApplication::translate(
+                           "vpn",
+                           "节点 \"%1\" 没有可用的 OpenVPN 配置 (.ovpn 为空)。请检查订阅里的 "
+                           "openvpn:// 节点是否包含 <ca>/<cert>/<key>。")
+                           .arg(QString::fromStdString(serverName))
+                           .toStdString());
   }
   if (state_.status() == VpnStatus::connecting || state_.status() == VpnStatus::disconnecting)
-    throw VpnException(kBusyMessage);
+    throw VpnException(translated(kBusyMessage));
   const OwnSequence own(ownSequences_);
   const std::string attempt = attemptPrefix_ + std::to_string(++attemptCount_);
   currentAttempt_ = attempt;
@@ -345,7 +356,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
              " protocol=" + std::string(name(chosenProtocol)) + " config=" + maskCredentials(config));
     // A proxy-only run needs neither the VPN permission nor the tunnel service's backend.
     if (!proxyOnly) {
-      if (!co_await requestPermission()) throw PermissionException(kPermissionRefused);
+      if (!co_await requestPermission()) throw PermissionException(translated(kPermissionRefused));
       throwIfCancelled(*outcome);
 
       EncodableMap prepareArguments;
@@ -372,7 +383,11 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
         kMethodChannel);
     const bool accepted = started == EncodableValue("started") ||
                           started == EncodableValue("ok") || started == EncodableValue(true);
-    if (!accepted) throw VpnException("启动失败: " + valueText(started));
+    if (!accepted) {
+      throw VpnException(QCoreApplication::translate("vpn", "启动失败: %1")
+                             .arg(QString::fromStdString(valueText(started)))
+                             .toStdString());
+    }
 
     // An error state alone does not end the wait: the host may still get through.
     if (!outcome->settled()) co_await qCoro(outcome, &ConnectSlots::waitEnded, settings_.connectWait);
@@ -393,7 +408,7 @@ QCoro::Task<void> VpnManager::connect(std::string config, Json tunnelOptions,
       const MethodReply stopped = co_await callMethod(methods_, lifetime_, "stopVpn");
       (void)stopped;  // the time-out is what gets reported
       startDiagnostics(std::string("timeout: ") + kConnectTimedOut, familyId);
-      throw VpnException(kConnectTimedOut);
+      throw VpnException(translated(kConnectTimedOut));
     }
   } catch (const ConnectCancelled&) {
     cancelled = true;

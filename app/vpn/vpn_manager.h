@@ -80,10 +80,13 @@ class VpnManager : public QObject {
  public:
   static constexpr const char* kMethodChannel = "com.korvanta/vpn";
   static constexpr const char* kEventChannel = "com.korvanta/vpn_events";
-  static constexpr const char* kBusyMessage = "VPN 正在处理中，请稍候";
-  static constexpr const char* kPermissionRefused = "用户未授予 VPN 权限";
+  // User texts, shown through QCoreApplication::translate("vpn", ...).
+  static constexpr const char* kBusyMessage = QT_TRANSLATE_NOOP("vpn", "VPN 正在处理中，请稍候");
+  static constexpr const char* kPermissionRefused = QT_TRANSLATE_NOOP("vpn", "用户未授予 VPN 权限");
   static constexpr const char* kUnsupportedDesktopNotice =
-      "当前桌面不支持自动设置系统代理，流量仍经隧道；需要时请手动设为 127.0.0.1:10808 (SOCKS) / 10809 (HTTP)";
+      QT_TRANSLATE_NOOP("vpn",
+                        "当前桌面不支持自动设置系统代理，流量仍经隧道；需要时请手动设为 "
+                        "127.0.0.1:10808 (SOCKS) / 10809 (HTTP)");
 
   // `messenger` is the app's end of the channels and must outlive the manager. Calls still
   // in flight when the manager ends are dropped with it.
