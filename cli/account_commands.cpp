@@ -10,6 +10,8 @@
 #include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
 #include "app/base/core/json.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
@@ -25,7 +27,7 @@ std::optional<std::string> readPassword(bool prompt) {
   const bool terminal = ::isatty(STDIN_FILENO) == 1;
   termios saved{};
   if (terminal) {
-    if (prompt) std::cerr << "密码: " << std::flush;
+    if (prompt) std::cerr << app::translate("cli", "密码: ") << std::flush;
     ::tcgetattr(STDIN_FILENO, &saved);
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -43,21 +45,32 @@ std::optional<std::string> readPassword(bool prompt) {
 }
 
 void printProfile(const app::UserProfile& profile) {
-  std::cout << "用户: " << profile.username << "\n";
-  std::cout << "会员: " << (profile.isMember ? profile.tier : std::string("无"));
-  if (profile.expiresAt) std::cout << "，到期 " << app::FormatUtils::formatDate(*profile.expiresAt);
+  std::cout << app::fillArgs(app::translate("cli", "用户: %1"), {profile.username}) << "\n";
+  const std::string tier = profile.isMember ? profile.tier : app::translate("cli", "无");
+  std::cout << app::fillArgs(app::translate("cli", "会员: %1"), {tier});
+  if (profile.expiresAt) {
+    std::cout << app::fillArgs(app::translate("cli", "，到期 %1"),
+                               {app::FormatUtils::formatDate(*profile.expiresAt)});
+  }
   std::cout << "\n";
-  if (profile.quotaBytes > 0)
-    std::cout << "流量: " << app::FormatUtils::formatBytes(profile.usedBytes) << " / "
-              << app::FormatUtils::formatBytes(profile.quotaBytes) << "\n";
-  std::cout << "可连接: " << (profile.canConnect() ? "是" : "否") << "\n";
+  if (profile.quotaBytes > 0) {
+    std::cout << app::fillArgs(app::translate("cli", "流量: %1 / %2"),
+                               {app::FormatUtils::formatBytes(profile.usedBytes),
+                                app::FormatUtils::formatBytes(profile.quotaBytes)})
+              << "\n";
+  }
+  const std::string canConnect =
+      profile.canConnect() ? app::translate("cli", "是") : app::translate("cli", "否");
+  std::cout << app::fillArgs(app::translate("cli", "可连接: %1"), {canConnect}) << "\n";
 }
 
 void printNodeSummary(app::ProviderContainer& container) {
   const auto& nodes = container.serverList().state();
-  std::cout << "节点: " << nodes.size() << " 个";
-  if (const auto& selected = container.selectedServer().value())
-    std::cout << "，当前选择 " << selected->remark << " (" << selected->id << ")";
+  std::cout << app::fillArgs(app::translate("cli", "节点: %1 个"), {std::to_string(nodes.size())});
+  if (const auto& selected = container.selectedServer().value()) {
+    std::cout << app::fillArgs(app::translate("cli", "，当前选择 %1 (%2)"),
+                               {selected->remark, selected->id});
+  }
   std::cout << "\n";
 }
 
@@ -95,7 +108,7 @@ int runLogin(const std::string& username, bool passwordFromStdin) {
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     const std::optional<std::string> password = readPassword(!passwordFromStdin);
     if (!password || password->empty()) {
-      std::cerr << "没有读到密码\n";
+      std::cerr << app::translate("cli", "没有读到密码") << "\n";
       co_return kBadUsage;
     }
     HeadlessApp headless({});
@@ -108,7 +121,7 @@ int runLogin(const std::string& username, bool passwordFromStdin) {
       std::cerr << app::failureText(std::current_exception(), app::failure_texts::kCliLogin) << "\n";
       co_return kNothingUsable;
     }
-    std::cout << "已登录\n";
+    std::cout << app::translate("cli", "已登录") << "\n";
     if (auth.state()) printProfile(*auth.state());
     printNodeSummary(headless.container());
     co_await printHelperState();
@@ -122,11 +135,11 @@ int runLogout() {
     co_await headless.start();
     app::AuthNotifier& auth = headless.container().auth();
     if (!auth.state()) {
-      std::cout << "未登录\n";
+      std::cout << app::translate("cli", "未登录") << "\n";
       co_return kOk;
     }
     co_await auth.logout();
-    std::cout << "已退出登录\n";
+    std::cout << app::translate("cli", "已退出登录") << "\n";
     co_return kOk;
   });
 }
@@ -146,7 +159,7 @@ int runStatus(bool json) {
     if (auth.state())
       printProfile(*auth.state());
     else
-      std::cout << "未登录\n";
+      std::cout << app::translate("cli", "未登录") << "\n";
     printNodeSummary(headless.container());
     co_await printHelperState();
     co_return kOk;

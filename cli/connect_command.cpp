@@ -1,15 +1,18 @@
 // connect: the app module and the VPN service in this process, without a window. The
 // connection stays up until SIGINT or SIGTERM, then it is taken down cleanly so routes,
 // DNS and proxy settings are as before.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoroSignal>
 #include <QObject>
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/base/core/format_utils.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/vpn/state_line.h"
 #include "app/services/connect_orchestrator.h"
 #include "app/state/auth_notifier.h"
@@ -119,10 +122,13 @@ int runConnect(const ConnectOptions& options) {
     });
     // Where to look, instead of the report itself.
     QObject::connect(&manager, &app::VpnManager::diagnosticsStarted, [] {
-      std::cout << "诊断信息: " << (DefaultPrivateFolder() / app::DiagLog::kFileName).string()
-                << std::endl;
+      const std::string report = (DefaultPrivateFolder() / app::DiagLog::kFileName).string();
+      std::cout << app::fillArgs(app::translate("cli", "诊断信息: %1"), {report}) << std::endl;
     });
-    if (node) std::cout << "连接到 " << node->remark << " (" << node->id << ")" << std::endl;
+    if (node) {
+      std::cout << app::fillArgs(app::translate("cli", "连接到 %1 (%2)"), {node->remark, node->id})
+                << std::endl;
+    }
     const app::ConnectOutcome outcome = co_await orchestrator.connectSelected();
     if (outcome.notice) {
       std::cerr << *outcome.notice << "\n";
@@ -131,14 +137,14 @@ int runConnect(const ConnectOptions& options) {
     }
 
     if (options.verbose)
-      QObject::connect(&manager, &app::VpnManager::trafficSampled,
-                       [](const app::VpnTraffic& t) {
-                         std::cout << "流量: ↓ " << app::FormatUtils::formatBytes(t.bytesIn)
-                                   << " (" << app::FormatUtils::formatSpeed(t.bytesInPerSec)
-                                   << ")  ↑ " << app::FormatUtils::formatBytes(t.bytesOut) << " ("
-                                   << app::FormatUtils::formatSpeed(t.bytesOutPerSec) << ")"
-                                   << std::endl;
-                       });
+      QObject::connect(&manager, &app::VpnManager::trafficSampled, [](const app::VpnTraffic& t) {
+        std::cout << app::fillArgs(app::translate("cli", "流量: ↓ %1 (%2)  ↑ %3 (%4)"),
+                                   {app::FormatUtils::formatBytes(t.bytesIn),
+                                    app::FormatUtils::formatSpeed(t.bytesInPerSec),
+                                    app::FormatUtils::formatBytes(t.bytesOut),
+                                    app::FormatUtils::formatSpeed(t.bytesOutPerSec)})
+                  << std::endl;
+      });
     // Up until a signal, or until the connection ends by itself.
     QEventLoop wait;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &wait, [&wait] { wait.quit(); });
@@ -152,7 +158,9 @@ int runConnect(const ConnectOptions& options) {
     }
 
     co_await manager.disconnect();
-    std::cout << (interrupted ? "已断开" : "连接已结束") << std::endl;
+    std::cout << (interrupted ? app::translate("cli", "已断开")
+                              : app::translate("cli", "连接已结束"))
+              << std::endl;
     co_return interrupted ? kOk : kNothingUsable;
   });
 }

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/vpn/connect_mode.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
@@ -72,12 +74,12 @@ std::optional<app::ServerNode> chooseNode(app::ProviderContainer& container,
                                           const std::optional<std::string>& nodeId) {
   if (!nodeId) {
     const auto& selected = container.selectedServer().value();
-    if (!selected) std::cerr << "没有节点\n";
+    if (!selected) std::cerr << app::translate("cli", "没有节点") << "\n";
     return selected;
   }
   for (const auto& node : container.serverList().state())
     if (node.id == *nodeId) return node;
-  std::cerr << "节点不存在: " << *nodeId << "\n";
+  std::cerr << app::fillArgs(app::translate("cli", "节点不存在: %1"), {*nodeId}) << "\n";
   return std::nullopt;
 }
 
@@ -89,7 +91,7 @@ QCoro::Task<void> runCommand(std::function<QCoro::Task<int>()> command, int* exi
   try {
     *exitCode = co_await command();
   } catch (const std::exception& e) {
-    std::cerr << "错误: " << e.what() << "\n";
+    std::cerr << app::fillArgs(app::translate("cli", "错误: %1"), {e.what()}) << "\n";
     *exitCode = 1;
   }
   QCoreApplication::exit(*exitCode);

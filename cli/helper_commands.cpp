@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <iostream>
 
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/vpn/channel_call.h"
 #include "app/vpn/qt_task_runner.h"
 #include "channel/event_channel.h"
@@ -87,14 +89,18 @@ QCoro::Task<HelperState> readHelperState() {
 
 void printHelperState(const HelperState& state) {
   if (!state.running) {
-    std::cout << "VPN 服务: 未运行 (" << state.socket << ": " << state.unreachable << ")\n";
+    std::cout << app::fillArgs(app::translate("cli", "VPN 服务: 未运行 (%1: %2)"),
+                               {state.socket, state.unreachable})
+              << "\n";
     return;
   }
   if (state.status.empty()) {
-    std::cout << "VPN 服务: " << state.socket << " — 未连接\n";
+    std::cout << app::fillArgs(app::translate("cli", "VPN 服务: %1 — 未连接"), {state.socket})
+              << "\n";
     return;
   }
-  std::string line = "VPN 服务: " + state.socket + " — " + state.status;
+  std::string line =
+      app::fillArgs(app::translate("cli", "VPN 服务: %1 — %2"), {state.socket, state.status});
   if (!state.error.empty()) line += " (" + state.error + ")";
   std::cout << line << "\n";
 }
@@ -118,13 +124,16 @@ int runDisconnect() {
     app::MethodCallAwaiter stop{vpn, "stopVpn", {}, {}};
     const MethodReply reply = co_await stop;
     if (!reply.isSuccess()) {
-      std::cerr << "断开失败: " << (reply.isError() ? reply.errorMessage : "VPN 服务没有回答") << "\n";
+      const std::string reason =
+          reply.isError() ? reply.errorMessage : app::translate("cli", "VPN 服务没有回答");
+      std::cerr << app::fillArgs(app::translate("cli", "断开失败: %1"), {reason}) << "\n";
       co_return kNothingUsable;
     }
     // The window or `connect` that switched the proxy may be gone, and the tunnel it
     // pointed at is down now; a client still running puts back the same settings.
-    if (!restoreDesktopProxyBackup()) std::cerr << "未能恢复代理设置 (备份已损坏或桌面设置不可写)\n";
-    std::cout << "已断开\n";
+    if (!restoreDesktopProxyBackup())
+      std::cerr << app::translate("cli", "未能恢复代理设置 (备份已损坏或桌面设置不可写)") << "\n";
+    std::cout << app::translate("cli", "已断开") << "\n";
     co_return kOk;
   });
 }

@@ -1,5 +1,6 @@
 #include "cli/listing_json.h"
 
+#include "app/base/core/user_text.h"
 #include "app/base/models/subscription_url_mask.h"
 #include "app/base/nodes/server_grouping.h"
 
@@ -17,9 +18,9 @@ std::string groupOf(const app::ServerNode& node) {
 
 std::string latencyText(int ms, bool justMeasured) {
   if (ms >= 0) return std::to_string(ms) + " ms";
-  if (ms == app::ServerNode::kLatencyTimedOut) return "超时";
-  if (ms == app::ServerNode::kLatencyFailed) return "失败";
-  return justMeasured ? "不可达" : "-";
+  if (ms == app::ServerNode::kLatencyTimedOut) return app::translate("cli", "超时");
+  if (ms == app::ServerNode::kLatencyFailed) return app::translate("cli", "失败");
+  return justMeasured ? app::translate("cli", "不可达") : "-";
 }
 
 app::Json nodeJson(const app::ServerNode& node, bool selected, bool justMeasured) {

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "app/base/core/app_exception.h"
-#include "app/base/core/failure_texts.h"
 #include "app/base/core/date_time.h"
+#include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/models/subscription_url_mask.h"
 #include "app/base/nodes/server_grouping.h"
 #include "app/state/selected_server.h"
@@ -43,7 +45,7 @@ std::string defaultSubscriptionName() {
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", local.tm_mon + 1, local.tm_mday,
                 local.tm_hour, local.tm_min);
-  return std::string("订阅 ") + text;
+  return app::fillArgs(app::translate("cli", "订阅 %1"), {text});
 }
 
 // Lines of the content that gave no node are named on stderr, before the count.
@@ -69,7 +71,7 @@ int runNodes(bool json) {
       co_return kOk;
     }
     if (nodes.empty()) {
-      std::cout << "没有节点\n";
+      std::cout << app::translate("cli", "没有节点") << "\n";
       co_return kOk;
     }
     for (const auto& node : nodes) printNode(node, selected && selected->id == node.id);
@@ -85,12 +87,12 @@ int runPing(bool all, const std::optional<std::string>& nodeId,
     auto& container = headless.container();
     app::ServerListNotifier& servers = container.serverList();
     if (servers.state().empty()) {
-      std::cerr << "没有节点\n";
+      std::cerr << app::translate("cli", "没有节点") << "\n";
       co_return kNothingUsable;
     }
     app::LatencyMode chosen = mode ? app::latencyModeFromId(*mode) : servers.latencyMode();
     if (chosen == app::LatencyMode::real && !servers.realLatencyAvailable()) {
-      std::cerr << "没有找到 Xray 核心，改用 TCP 测速\n";
+      std::cerr << app::translate("cli", "没有找到 Xray 核心，改用 TCP 测速") << "\n";
       chosen = app::LatencyMode::tcp;
     }
     // {"mode": "real"|"tcp", "nodes": [...]}, fastest first, for one node or all.
@@ -136,11 +138,14 @@ int runSubscriptionList(bool json) {
       std::cout << listed.dump(2) << "\n";
       co_return kOk;
     }
-    if (subscriptions.empty()) std::cout << "没有订阅\n";
+    if (subscriptions.empty()) std::cout << app::translate("cli", "没有订阅") << "\n";
     for (const auto& s : subscriptions) {
-      std::cout << s.id << "  " << s.name << "  " << s.serverCount << " 个节点  "
-                << (s.lastUpdate ? app::FormatUtils::formatDate(*s.lastUpdate) : std::string("未更新")) << "  "
-                << app::maskSubscriptionUrl(s.url) << "\n";
+      const std::string updated = s.lastUpdate ? app::FormatUtils::formatDate(*s.lastUpdate)
+                                               : app::translate("cli", "未更新");
+      std::cout << s.id << "  " << s.name << "  "
+                << app::fillArgs(app::translate("cli", "%1 个节点"),
+                                 {std::to_string(s.serverCount)})
+                << "  " << updated << "  " << app::maskSubscriptionUrl(s.url) << "\n";
     }
     co_return kOk;
   });
@@ -151,7 +156,7 @@ int runSubscriptionAdd(const std::string& url, const std::string& name,
   return runOnEventLoop([&]() -> QCoro::Task<int> {
     const std::string address = trimmed(url);
     if (address.empty()) {
-      std::cerr << "订阅地址为空\n";
+      std::cerr << app::translate("cli", "订阅地址为空") << "\n";
       co_return kBadUsage;
     }
     HeadlessApp headless({});
@@ -167,7 +172,9 @@ int runSubscriptionAdd(const std::string& url, const std::string& name,
       co_await container.subscriptionList().add(subscription);
       const int count = co_await container.subscriptionList().refresh(subscription.id);
       container.serverList().refresh();
-      std::cout << "添加成功，解析到 " << count << " 个节点\n";
+      std::cout << app::fillArgs(app::translate("cli", "添加成功，解析到 %1 个节点"),
+                                 {std::to_string(count)})
+                << "\n";
     } catch (const app::AppException&) {
       std::cerr << app::failureText(std::current_exception(), app::failure_texts::kSubscriptionAdd)
                 << "\n";
@@ -184,7 +191,9 @@ int runSubscriptionRefresh(const std::string& id) {
     reportSkippedLines(headless.container().subscriptionList());
     try {
       const int count = co_await headless.container().subscriptionList().refresh(id);
-      std::cout << "刷新成功：" << count << " 个节点\n";
+      std::cout << app::fillArgs(app::translate("cli", "刷新成功：%1 个节点"),
+                                 {std::to_string(count)})
+                << "\n";
     } catch (const app::AppException&) {
       std::cerr << app::failureText(std::current_exception(),
                                     app::failure_texts::kSubscriptionRefresh)
@@ -203,11 +212,11 @@ int runSubscriptionRemove(const std::string& id) {
     bool known = false;
     for (const auto& s : subscriptions.state()) known = known || s.id == id;
     if (!known) {
-      std::cerr << "订阅不存在: " << id << "\n";
+      std::cerr << app::fillArgs(app::translate("cli", "订阅不存在: %1"), {id}) << "\n";
       co_return kNothingUsable;
     }
     co_await subscriptions.remove(id);
-    std::cout << "已删除\n";
+    std::cout << app::translate("cli", "已删除") << "\n";
     co_return kOk;
   });
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/base/core/failure_texts.h"
+#include "app/base/core/text_args.h"
+#include "app/base/core/user_text.h"
 #include "app/base/models/connection_settings.h"
 #include "app/base/storage/local_storage.h"
 #include "cli/cli_io.h"
@@ -43,7 +45,7 @@ int runSettingsGet(const std::optional<std::string>& key) {
     }
     for (connection::Key each : connection::kKeys) printSetting(settings, each);
   } catch (const std::exception& e) {
-    std::cerr << "错误: " << e.what() << "\n";
+    std::cerr << app::fillArgs(app::translate("cli", "错误: %1"), {e.what()}) << "\n";
     return kNothingUsable;
   }
   return kOk;
@@ -65,7 +67,7 @@ int runSettingsSet(const std::string& key, const std::string& value) {
     }
     storage.saveSettings(settings);
     storage.flush();
-    std::cout << "已保存: ";
+    std::cout << app::translate("cli", "已保存: ");
     printSetting(settings, *chosen);
   } catch (const std::exception&) {
     std::cerr << app::failureText(std::current_exception(), app::failure_texts::kSaveSettings)
