@@ -16,6 +16,8 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> startApp(korvanta::BinaryMesseng
 
   auto container =
       std::make_unique<ProviderContainer>(messenger, std::move(options.providers), storage);
+  // Texts in the chosen language from the first one on, the window's and the CLI's alike.
+  container->translator();
   co_await container->sessions().init();
   AuthNotifier& auth = container->auth();
   if (options.verifySessionInBackground) {

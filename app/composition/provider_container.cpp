@@ -20,6 +20,7 @@
 #include "app/state/proxied_request_timing.h"
 #include "app/state/real_latency_probe.h"
 #include "app/state/server_list_notifier.h"
+#include "app/services/app_translator.h"
 #include "app/state/settings_notifier.h"
 #include "app/state/subscription_list_notifier.h"
 #include "app/state/traffic_notifiers.h"
@@ -34,6 +35,7 @@ ProviderContainer::ProviderContainer(korvanta::BinaryMessenger& messenger,
 ProviderContainer::~ProviderContainer() {
   // Users first, then what they use (members go in reverse declaration order anyway; the
   // manager is disposed explicitly so no event reaches a half-destroyed container).
+  translator_.reset();
   trafficRecorder_.reset();
   connectionNotices_.reset();
   connectionSettingsWatch_.reset();
@@ -183,12 +185,20 @@ ConnectionSettingsWatch& ProviderContainer::connectionSettingsWatch() {
   });
 }
 
+AppTranslator& ProviderContainer::translator() {
+  return lazy(translator_, [&] { return std::make_unique<AppTranslator>(settings()); });
+}
+
 void ProviderContainer::bindAppListeners() {
   if (listenersBound_) return;
   listenersBound_ = true;
   TrayService& tray = trayService();
   connect(&vpnManager(), &VpnManager::stateChanged, this,
           [&tray](const VpnState& state) { tray.setVpnState(state.status()); });
+  // The tray's menu speaks the app's language.
+  auto followLanguage = [this, &tray] { tray.setEnglish(translator().language() == AppLanguage::en); };
+  connect(&translator(), &AppTranslator::languageChanged, this, followLanguage);
+  followLanguage();
   // Desktop notifications go out through the tray icon, as long as the user wants them.
   connectionNotices_ = std::make_unique<ConnectionNotices>(
       [this] { return settings().state().notifications; },

@@ -32,6 +32,7 @@ class ServerListNotifier;
 class ServerTrafficNotifier;
 class SessionTokenStore;
 class SettingsNotifier;
+class AppTranslator;
 class SubscriptionListNotifier;
 class TrafficNotifier;
 class TrafficRecorder;
@@ -82,6 +83,8 @@ class ProviderContainer : public QObject {
   TrayService& trayService();
   ConnectOrchestrator& connectOrchestrator();
   ConnectionSettingsWatch& connectionSettingsWatch();
+  // The language the settings choose, installed for the process once first asked for.
+  AppTranslator& translator();
 
   // The app root's listeners: the tray follows the connection status, the unread poller
   // follows sign-in and sign-out, each finished connection's traffic is recorded, and the
@@ -123,6 +126,7 @@ class ProviderContainer : public QObject {
   std::unique_ptr<ConnectionSettingsWatch> connectionSettingsWatch_;
   std::unique_ptr<TrafficRecorder> trafficRecorder_;
   std::unique_ptr<ConnectionNotices> connectionNotices_;
+  std::unique_ptr<AppTranslator> translator_;
 };
 
 }  // namespace korvanta::app

@@ -29,7 +29,7 @@ QCoro::Task<void> TrayService::ensureInitialized() {
   if (initialized_) co_return;
   initialized_ = true;
   korvanta::EncodableMap arguments;
-  arguments.emplace("lang", korvanta::EncodableValue(std::int32_t{0}));
+  arguments.emplace("lang", korvanta::EncodableValue(std::int32_t{english_ ? 1 : 0}));
   // A named awaiter: g++ 12 destroys a temporary one in a co_await expression twice.
   MethodCallAwaiter call{channel_, "init", std::move(arguments), {}};
   const korvanta::MethodReply reply = co_await call;
@@ -47,6 +47,13 @@ void TrayService::setVpnState(VpnStatus status) {
   if (text == lastSentState_) return;
   lastSentState_ = text;
   channel_.invokeMethod("setVpnState", korvanta::EncodableMap{{"state", text}});
+}
+
+void TrayService::setEnglish(bool english) {
+  if (english == english_) return;
+  english_ = english;
+  if (initialized_)
+    channel_.invokeMethod("setLang", korvanta::EncodableMap{{"lang", std::int32_t{english ? 1 : 0}}});
 }
 
 void TrayService::showNotification(const std::string& title, const std::string& body) {

@@ -30,6 +30,8 @@ class TrayService {
   // Fire and forget, and only when the tray's text changes; nothing is sent before init
   // was attempted.
   void setVpnState(VpnStatus status);
+  // The menu's language: English or Chinese. Sent now when the icon is up, else with init.
+  void setEnglish(bool english);
   // A desktop notification from the tray icon; fire and forget, nothing before init.
   void showNotification(const std::string& title, const std::string& body);
   // Asks the host to quit; ends the app itself when not initialised or the host fails.
@@ -42,6 +44,7 @@ class TrayService {
   korvanta::MethodChannel channel_;
   std::function<void()> exitApp_;
   bool initialized_ = false;
+  bool english_ = false;
   std::string lastSentState_;
 };
 

@@ -30,10 +30,13 @@ TrayChannel::~TrayChannel() {
 void TrayChannel::handle(const MethodCall& call, const MethodResult& result) {
   const std::string& method = call.method;
   if (method == "init") return init(call.arguments, result);
-  if (method == "setVpnState" || method == "showNotification") {
+  if (method == "setVpnState" || method == "showNotification" || method == "setLang") {
     if (!tray_) return result.error("NOT_READY", "tray not initialized");
     if (method == "setVpnState") {
       tray_->setVpnState(trayStateFromText(readStringArgument(call.arguments, "state")));
+    } else if (method == "setLang") {
+      // The app's language switched: the menu and tooltip follow at once.
+      tray_->setTexts(TrayTexts::forLang(readIntArgument(call.arguments, "lang", 0)));
     } else {
       tray_->showBalloon(QString::fromStdString(readStringArgument(call.arguments, "title")),
                          QString::fromStdString(readStringArgument(call.arguments, "body")));

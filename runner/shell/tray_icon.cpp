@@ -35,6 +35,12 @@ TrayIcon::TrayIcon(TrayTexts texts, TrayActions actions, QIcon icon, QObject* pa
 
 TrayIcon::~TrayIcon() { remove(); }
 
+void TrayIcon::setTexts(TrayTexts texts) {
+  texts_ = std::move(texts);
+  tray_.setToolTip(toolTipFor(state_).left(kToolTipLimit));
+  rebuildMenu();
+}
+
 QString TrayIcon::toolTipFor(TrayState state) const {
   switch (state) {
     case TrayState::Connecting: return texts_.connecting;

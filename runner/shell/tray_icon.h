@@ -46,6 +46,8 @@ class TrayIcon : public QObject {
 
   TrayState state() const { return state_; }
   void setVpnState(TrayState state);
+  // Texts of another language for the menu and the tooltip.
+  void setTexts(TrayTexts texts);
   QString toolTip() const { return tray_.toolTip(); }
   // The popup menu; rebuilt on every state change.
   QMenu* menu() const { return menu_.get(); }

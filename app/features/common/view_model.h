@@ -24,6 +24,9 @@ class ViewModel : public QObject, public QQmlParserStatus {
  protected:
   // Wires the view model to the app's state; runs once, from attach().
   virtual void onAttached() {}
+  // After a language switch: by default every property is announced as changed, so texts
+  // built in their getters are read again; a view model that keeps built texts rebuilds.
+  virtual void retranslate();
 
   AppContext& app() const { return *app_; }
   ProviderContainer& container() const;

@@ -86,6 +86,11 @@ class HomeViewModel : public ViewModel {
 
  private:
   void onAttached() override;
+  // The rows keep texts built in the language of the moment: build them again.
+  void retranslate() override {
+    rebuild();
+    ViewModel::retranslate();
+  }
   void rebuild();
   QCoro::Task<> runToggle();
 

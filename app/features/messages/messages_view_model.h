@@ -70,6 +70,11 @@ class MessagesViewModel : public ViewModel {
 
  private:
   void onAttached() override;
+  // The rows keep texts built in the language of the moment: build them again.
+  void retranslate() override {
+    rebuild();
+    ViewModel::retranslate();
+  }
   QCoro::Task<> runRefresh();
   QCoro::Task<> runMarkAll();
   void rebuild();

@@ -102,6 +102,11 @@ class ServersViewModel : public ViewModel {
 
  private:
   void onAttached() override;
+  // The rows keep texts built in the language of the moment: build them again.
+  void retranslate() override {
+    rebuild();
+    ViewModel::retranslate();
+  }
   Continent continent() const { return kAllContinents[static_cast<size_t>(continentIndex_)]; }
   std::optional<ServerNode> nodeById(const QString& id) const;
   void readSources();

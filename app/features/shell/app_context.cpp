@@ -9,6 +9,7 @@
 
 #include "app/base/core/app_constants.h"
 #include "app/composition/provider_container.h"
+#include "app/services/app_translator.h"
 #include "app/state/auth_notifier.h"
 #include "app/state/settings_notifier.h"
 #include "app/vpn/vpn_manager.h"
@@ -48,6 +49,13 @@ AppContext::AppContext(ProviderContainer& container, QObject* parent)
         },
         Qt::QueuedConnection);
   });
+  // A language switch re-reads every text: the screens' own (the engines the context was
+  // provided to) and, through languageChanged, the view models' and the router's.
+  connect(&container.translator(), &AppTranslator::languageChanged, this, [this] {
+    for (const QPointer<QQmlEngine>& engine : engines_)
+      if (engine) engine->retranslate();
+    emit languageChanged();
+  });
   // The connection's notices (an unsupported desktop) reach the user as a snack bar.
   connect(&container.vpnManager(), &VpnManager::notice, this,
           [this](const QString& text) { snackBar_.show(text, kNoticeDurationMs); });
@@ -59,6 +67,7 @@ AppContext::~AppContext() = default;
 void AppContext::provideTo(QQmlEngine& engine) {
   QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
   engine.setProperty(kEngineContextProperty, QVariant::fromValue(this));
+  engines_.append(QPointer<QQmlEngine>(&engine));
 }
 
 AppContext* AppContext::create(QQmlEngine* engine, QJSEngine*) {

@@ -3,7 +3,9 @@
 // theme, the snack bar and a few platform services (clipboard). One instance lives for
 // the window; it is created over the provider container before the QML is loaded.
 #include <QColor>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -69,6 +71,8 @@ class AppContext : public QObject {
 
  signals:
   void startupNoticeChanged();
+  // The texts switched language; what keeps texts of its own builds them again.
+  void languageChanged();
 
  private:
   ProviderContainer& container_;
@@ -76,6 +80,7 @@ class AppContext : public QObject {
   AppTheme theme_;
   SnackBar snackBar_;
   QString startupNotice_;
+  QList<QPointer<QQmlEngine>> engines_;
 };
 
 }  // namespace korvanta::app

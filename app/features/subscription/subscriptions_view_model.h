@@ -44,6 +44,11 @@ class SubscriptionsViewModel : public ViewModel {
 
  private:
   void onAttached() override;
+  // The rows keep texts built in the language of the moment: build them again.
+  void retranslate() override {
+    rebuild();
+    ViewModel::retranslate();
+  }
   void rebuild();
   QCoro::Task<> runAdd(Subscription record);
   void importFound(const subscription::FoundTexts& found, const QString& nothingUsable);

@@ -110,9 +110,23 @@ TEST_F(TrayChannelTest, InitNeedsTheWindowAndATrayAndHappensOnce) {
   EXPECT_EQ(window.tray->toolTip(), "Korvanta - Disconnected") << "the language stays";
 }
 
+// The app's language switches while the icon is up: menu and tooltip follow, the state stays.
+TEST_F(TrayChannelTest, SetLangSwitchesTheMenuAndTooltip) {
+  makeChannel();
+  ASSERT_EQ(call("init", map({{"lang", EncodableValue(0)}})).value, "ok");
+  ASSERT_EQ(call("setVpnState", map({{"state", EncodableValue(std::string("connected"))}})).value, "ok");
+  EXPECT_EQ(call("setLang", map({{"lang", EncodableValue(1)}})).value, "ok");
+  EXPECT_EQ(window.tray->toolTip(), "Korvanta - Connected");
+  EXPECT_EQ(action("trayToggle")->text(), "Disconnect");
+  EXPECT_EQ(action("trayExit")->text(), "Exit");
+  EXPECT_EQ(call("setLang", map({{"lang", EncodableValue(0)}})).value, "ok");
+  EXPECT_EQ(window.tray->toolTip(), "已连接");
+  EXPECT_EQ(action("trayToggle")->text(), "暂停连接");
+}
+
 TEST_F(TrayChannelTest, CallsBeforeInitAreRefusedAndUnknownOnesNotImplemented) {
   makeChannel();
-  for (const char* method : {"setVpnState", "showNotification"}) {
+  for (const char* method : {"setVpnState", "showNotification", "setLang"}) {
     SCOPED_TRACE(method);
     const Reply reply = call(method, map({{"state", EncodableValue(std::string("connected"))}}));
     EXPECT_EQ(reply.code, "NOT_READY");
