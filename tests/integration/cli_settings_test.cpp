@@ -100,7 +100,7 @@ TEST_F(CliSettingsTest, SetStoresWhatTheWindowReads) {
 TEST_F(CliSettingsTest, RefusalsSayWhyExitNonZeroAndStoreNothing) {
   ASSERT_EQ(exitCode(cli({"settings", "set", "mtu", "1400"})), 0);
   const std::string unknown = "（可用: dns、mtu、bypass-lan、bypass-china、connect-mode、latency-mode、"
-                              "latency-test-url、notifications）\n";
+                              "latency-test-url、notifications、language）\n";
   const std::string badUrl = "测速地址必须是以 http:// 或 https:// 开头的网址\n";
   const struct {
     std::vector<std::string> args;

@@ -193,6 +193,14 @@ PageScaffold {
                             isOn: vm.notifications
                             onSwitched: on => vm.setNotifications(on)
                         }
+                        SettingsRow {
+                            objectName: "settingsLanguage"
+                            iconName: "translate"
+                            text: qsTr("语言")
+                            subtitle: vm.languageSubtitle
+                            arrow: true
+                            onClicked: languageSheet.open()
+                        }
                     }
                 }
                 Label {
@@ -252,6 +260,15 @@ PageScaffold {
         choices: vm.themes
         current: vm.themeMode
         onChosen: value => vm.chooseTheme(value)
+    }
+
+    SettingsChoiceSheet {
+        id: languageSheet
+        name: "settingsLanguage"
+        title: qsTr("语言")
+        choices: vm.languages
+        current: vm.language
+        onChosen: value => vm.chooseLanguage(value)
     }
 
     SettingsChoiceSheet {

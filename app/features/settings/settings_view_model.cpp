@@ -55,6 +55,13 @@ QString latencyModeTitle(const QString& mode) {
                        : QCoreApplication::translate("settings", "真实延迟");
 }
 
+QString languageTitle(const QString& language) {
+  // Each language names itself, so a user who cannot read the current one finds theirs.
+  if (language == "zh") return QStringLiteral("中文");
+  if (language == "en") return QStringLiteral("English");
+  return QCoreApplication::translate("settings", "跟随系统");
+}
+
 QString missingOpenVpnCoreText() {
 #ifdef _WIN32
   const QString program = QStringLiteral("openvpn.exe");
@@ -153,6 +160,17 @@ QVariantList SettingsViewModel::themes() const {
   QVariantList rows;
   for (const char* mode : {"system", "light", "dark"})
     rows.append(QVariantMap{{"mode", QString(mode)}, {"title", themeModeTitle(mode)}});
+  return rows;
+}
+
+QString SettingsViewModel::language() const {
+  return QString::fromUtf8(connection_settings::languageOf(container().settings().state()));
+}
+
+QVariantList SettingsViewModel::languages() const {
+  QVariantList rows;
+  for (const char* language : {"system", "zh", "en"})
+    rows.append(QVariantMap{{"mode", QString(language)}, {"title", languageTitle(language)}});
   return rows;
 }
 
@@ -271,6 +289,12 @@ QString SettingsViewModel::setMtu(const QString& text) {
 void SettingsViewModel::setBypassLan(bool on) { store({.bypassLan = on}); }
 void SettingsViewModel::setBypassChina(bool on) { store({.bypassChina = on}); }
 void SettingsViewModel::setNotifications(bool on) { store({.notifications = on}); }
+
+void SettingsViewModel::chooseLanguage(const QString& language) {
+  connection_settings::Reading<std::string> chosen =
+      connection_settings::readLanguage(language.toStdString());
+  if (chosen.value) store({.language = std::move(chosen.value)});
+}
 
 void SettingsViewModel::chooseConnectMode(const QString& mode) {
   connection_settings::Reading<std::string> chosen =

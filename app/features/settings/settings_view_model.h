@@ -24,6 +24,8 @@ QString themeModeTitle(const QString& mode);
 // latency mode's: "TCP" for "tcp", else "真实延迟".
 QString connectModeTitle(const QString& mode);
 QString latencyModeTitle(const QString& mode);
+// The language row's subtitle and the choices' titles: "中文", "English", else "跟随系统".
+QString languageTitle(const QString& language);
 // The missing-core dialog's text, naming this platform's OpenVPN program.
 QString missingOpenVpnCoreText();
 
@@ -43,6 +45,9 @@ class SettingsViewModel : public ViewModel {
   Q_PROPERTY(bool bypassChina READ bypassChina NOTIFY settingsChanged)
   Q_PROPERTY(bool notifications READ notifications NOTIFY settingsChanged)
   // "tun" or "proxy", and its title.
+  Q_PROPERTY(QString language READ language NOTIFY settingsChanged)
+  Q_PROPERTY(QString languageSubtitle READ languageSubtitle NOTIFY settingsChanged)
+  Q_PROPERTY(QVariantList languages READ languages NOTIFY settingsChanged)
   Q_PROPERTY(QString connectMode READ connectMode NOTIFY settingsChanged)
   Q_PROPERTY(QString connectModeSubtitle READ connectModeSubtitle NOTIFY settingsChanged)
   // "real" or "tcp" as stored (the servers screen's switch shows the same), and its title;
@@ -53,11 +58,11 @@ class SettingsViewModel : public ViewModel {
   // A connection is up or starting, so changes wait for the next connect.
   Q_PROPERTY(bool connectionActive READ connectionActive NOTIFY connectionChanged)
   // Picker rows: {id, title, subtitle} and {mode, title}.
-  Q_PROPERTY(QVariantList families READ families CONSTANT)
-  Q_PROPERTY(QVariantList themes READ themes CONSTANT)
+  Q_PROPERTY(QVariantList families READ families NOTIFY settingsChanged)
+  Q_PROPERTY(QVariantList themes READ themes NOTIFY settingsChanged)
   // Picker rows: {mode, title, subtitle}.
-  Q_PROPERTY(QVariantList connectModes READ connectModes CONSTANT)
-  Q_PROPERTY(QVariantList latencyModes READ latencyModes CONSTANT)
+  Q_PROPERTY(QVariantList connectModes READ connectModes NOTIFY settingsChanged)
+  Q_PROPERTY(QVariantList latencyModes READ latencyModes NOTIFY settingsChanged)
   Q_PROPERTY(QString missingCoreText READ missingCoreText CONSTANT)
   Q_PROPERTY(QString version READ version CONSTANT)
 
@@ -75,6 +80,9 @@ class SettingsViewModel : public ViewModel {
   bool bypassLan() const;
   bool bypassChina() const;
   bool notifications() const;
+  QString language() const;
+  QString languageSubtitle() const { return languageTitle(language()); }
+  QVariantList languages() const;
   QString connectMode() const;
   QString connectModeSubtitle() const;
   QString latencyMode() const;
@@ -105,6 +113,8 @@ class SettingsViewModel : public ViewModel {
   Q_INVOKABLE void setNotifications(bool on);
   // The pickers' choices; a word other than the two is ignored.
   Q_INVOKABLE void chooseConnectMode(const QString& mode);
+  // Applied at once: every screen switches to the language without a restart.
+  Q_INVOKABLE void chooseLanguage(const QString& language);
   Q_INVOKABLE void chooseLatencyMode(const QString& mode);
   Q_INVOKABLE QString setLatencyTestUrl(const QString& text);
   Q_INVOKABLE void signOut();
