@@ -25,6 +25,13 @@ PageScaffold {
                 id: importMenu
                 property string pending
                 y: parent.height
+                // As wide as its longest entry, in whichever language.
+                width: {
+                    let widest = 0
+                    for (let i = 0; i < count; ++i)
+                        widest = Math.max(widest, itemAt(i).implicitWidth)
+                    return Math.max(implicitWidth, widest + leftPadding + rightPadding)
+                }
                 MenuItem {
                     objectName: "subscriptionsPaste"
                     text: qsTr("从剪贴板导入链接")

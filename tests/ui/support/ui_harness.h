@@ -60,6 +60,9 @@ struct UiOptions {
   // The host is the service the user's own process runs for proxy-only connections (the
   // core's local port answers at once) instead of the tunnel service.
   bool proxyOnlyService = false;
+  // The stored language ("zh", "en", "system"); empty keeps the default, the system's,
+  // which the tests' locale makes Chinese.
+  std::string language;
 };
 
 // Drives the app's window over a provider container of the caller's: loads the QML root,
@@ -224,6 +227,10 @@ class UiHarness : public WindowDriver {
     assembly_.emplace(std::move(assembly));
     startApp();
     container->settings().setTheme(options_.theme);
+    if (!options_.language.empty()) {
+      app::SettingsNotifier& settings = container->settings();
+      settings.update(settings.state().copyWith({.language = options_.language}));
+    }
     if (options_.signedIn) signIn();
     open(*container, options_.width, options_.height, options_.startupNotice);
   }

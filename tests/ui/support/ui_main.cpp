@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The tests read the texts as written (Chinese): a language setting of "system" must not
+  // pick up the developer's own locale. Tests of the English texts choose English.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
   // The tray is not shown on the test display; QSystemTrayIcon only needs the widgets.
   QApplication application(argc, argv);
   QQuickStyle::setStyle("Material");
