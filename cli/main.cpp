@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
+#include "cli/cli_language.h"
 #include "cli/commands.h"
 
 using namespace korvanta::cli;
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
   // QT_LOGGING_RULES still wins.
   if (!verbose) QLoggingCategory::setFilterRules("*.debug=false\n*.info=false");
   connectOptions.verbose = verbose;
+
+  const CliLanguage language;
 
   // connect cleans up itself, with its own resolver file.
   if (!*connect) cleanUpAfterCrashedRun();

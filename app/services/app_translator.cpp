@@ -21,10 +21,14 @@ AppLanguage shownLanguage(AppLanguage chosen) {
   return effectiveLanguage(chosen, code);
 }
 
+bool loadEnglishTexts(QTranslator& translator) {
+  initTranslationResources();
+  return translator.load(QString::fromUtf8(AppTranslator::kEnglishFile));
+}
+
 AppTranslator::AppTranslator(SettingsNotifier& settings, QObject* parent)
     : QObject(parent), settings_(settings) {
-  initTranslationResources();
-  setTranslationLookup([](const char* context, const char* text) {
+  previousLookup_ = setTranslationLookup([](const char* context, const char* text) {
     return QCoreApplication::translate(context, text).toStdString();
   });
   apply(appLanguageFromId(settings_.state().language));
@@ -34,7 +38,7 @@ AppTranslator::AppTranslator(SettingsNotifier& settings, QObject* parent)
 
 AppTranslator::~AppTranslator() {
   if (installed_) QCoreApplication::removeTranslator(&english_);
-  setTranslationLookup({});
+  setTranslationLookup(std::move(previousLookup_));
 }
 
 void AppTranslator::apply(AppLanguage chosen) {
@@ -45,7 +49,7 @@ void AppTranslator::apply(AppLanguage chosen) {
     installed_ = false;
   }
   if (shown == AppLanguage::en) {
-    if (english_.isEmpty() && !english_.load(QString::fromUtf8(kEnglishFile)))
+    if (english_.isEmpty() && !loadEnglishTexts(english_))
       qWarning() << "the English texts are missing:" << kEnglishFile;
     installed_ = QCoreApplication::installTranslator(&english_);
   }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTranslator>
 
+#include "app/base/core/user_text.h"
 #include "app/base/models/app_language.h"
 
 namespace korvanta::app {
@@ -14,6 +15,8 @@ class SettingsNotifier;
 
 // The language shown for `chosen` on this system (its locale's language decides "system").
 AppLanguage shownLanguage(AppLanguage chosen);
+// Loads the English texts (built into the app's resources) into `translator`.
+bool loadEnglishTexts(QTranslator& translator);
 
 class AppTranslator : public QObject {
   Q_OBJECT
@@ -25,7 +28,7 @@ class AppTranslator : public QObject {
   // Applies the stored choice at once, follows `settings` (which must outlive this), and
   // points the plain layer's texts at Qt's translators.
   explicit AppTranslator(SettingsNotifier& settings, QObject* parent = nullptr);
-  // Takes its translator out; texts read afterwards are the written ones.
+  // Takes its translator out and puts back the plain layer's lookup it found.
   ~AppTranslator() override;
 
   AppLanguage language() const { return shown_; }
@@ -38,6 +41,7 @@ class AppTranslator : public QObject {
   void apply(AppLanguage chosen);
 
   SettingsNotifier& settings_;
+  TranslationLookup previousLookup_;
   QTranslator english_;
   bool installed_ = false;
   AppLanguage shown_ = AppLanguage::zh;

@@ -150,3 +150,29 @@ TEST_F(CliSettingsTest, RefusalsSayWhyExitNonZeroAndStoreNothing) {
 }
 
 }  // namespace
+
+// With English chosen, every command speaks English from its first line: those that only
+// read the store as well as those that start the app; back to Chinese likewise.
+TEST_F(CliSettingsTest, TheChosenLanguageIsTheLanguageOfEveryCommand) {
+  const auto chosen = cli({"settings", "set", "language", "en"});
+  ASSERT_EQ(exitCode(chosen), 0) << chosen.describe();
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  } english[] = {
+      {{"settings", "set", "mtu", "1300"}, "Saved: mtu = 1300\n", ""},
+      {{"settings", "set", "mtu", "99999"}, "", "MTU must be between 1280 and 1440\n"},
+  };
+  for (const auto& c : english) {
+    const auto run = cli(c.args);
+    EXPECT_EQ(run.out, c.out) << run.describe();
+    EXPECT_EQ(run.err, c.err) << run.describe();
+  }
+  const auto status = cli({"status"});
+  EXPECT_NE(status.out.find("Not signed in"), std::string::npos) << status.describe();
+
+  ASSERT_EQ(exitCode(cli({"settings", "set", "language", "zh"})), 0);
+  EXPECT_EQ(cli({"settings", "set", "mtu", "99999"}).err, "MTU 必须在 1280 到 1440 之间\n");
+  EXPECT_NE(cli({"status"}).out.find("未登录"), std::string::npos);
+}

@@ -12,7 +12,9 @@ TranslationLookup& lookup() {
 
 }  // namespace
 
-void setTranslationLookup(TranslationLookup installed) { lookup() = std::move(installed); }
+TranslationLookup setTranslationLookup(TranslationLookup installed) {
+  return std::exchange(lookup(), std::move(installed));
+}
 
 std::string translate(const char* context, const char* text) {
   const TranslationLookup& find = lookup();

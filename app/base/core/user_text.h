@@ -19,8 +19,9 @@ namespace korvanta::app {
 using TranslationLookup = std::function<std::string(const char* context, const char* text)>;
 
 // One lookup for the whole process, as Qt's installed translators are. Set it before
-// other threads read texts; an empty lookup leaves texts as written.
-void setTranslationLookup(TranslationLookup lookup);
+// other threads read texts; an empty lookup leaves texts as written. Returns the lookup it
+// replaces, for whoever installs one for a while to put back.
+TranslationLookup setTranslationLookup(TranslationLookup lookup);
 
 // `text` in the chosen language; `text` itself when it has no translation.
 std::string translate(const char* context, const char* text);
