@@ -968,7 +968,7 @@
         <translation>Import</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+17"/>
         <source>从剪贴板导入链接</source>
         <translation>Import links from clipboard</translation>
     </message>
