@@ -62,6 +62,7 @@ struct HelperState {
   std::string socket;
   bool running = false;      // its socket answered
   std::string unreachable;   // why it did not
+  bool refused = false;      // the socket is there but this user may not use it
   std::string status;        // its connection's status; empty when it sent none in time
   std::string error;         // the status's error text, if any
 };

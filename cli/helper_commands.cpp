@@ -1,10 +1,12 @@
 // `disconnect`, and the helper's line in `status`: the connection the privileged helper
 // holds, whichever client made it.
 #include <QTimer>
+#include <cerrno>
 #include <iostream>
 
 #include "app/base/core/text_args.h"
 #include "app/base/core/user_text.h"
+#include "app/base/vpn/vpn_state.h"
 #include "app/vpn/channel_call.h"
 #include "app/vpn/qt_task_runner.h"
 #include "channel/event_channel.h"
@@ -18,6 +20,19 @@
 namespace korvanta::cli {
 
 namespace {
+
+// The service's status word ("connected", …) as the user reads it.
+std::string statusTitle(const std::string& status) {
+  switch (app::vpnStatusFromName(status)) {
+    case app::VpnStatus::connecting: return app::translate("cli", "连接中");
+    case app::VpnStatus::connected: return app::translate("cli", "已连接");
+    case app::VpnStatus::disconnecting: return app::translate("cli", "断开中");
+    case app::VpnStatus::paused: return app::translate("cli", "已暂停");
+    case app::VpnStatus::error: return app::translate("cli", "出错");
+    case app::VpnStatus::disconnected: break;
+  }
+  return app::translate("cli", "未连接");
+}
 
 // Resumes with the first state event of the stream (the helper sends the last one it saw
 // as soon as a client listens), or with nothing after `waitMs`. Copies share one wait.
@@ -74,6 +89,7 @@ QCoro::Task<HelperState> readHelperState() {
   const std::unique_ptr<StreamMessenger> helper = ConnectHelper(result.socket, runner, error);
   if (!helper) {
     result.unreachable = error.message;
+    result.refused = error.code == EACCES;
     co_return result;
   }
   result.running = true;
@@ -88,6 +104,13 @@ QCoro::Task<HelperState> readHelperState() {
 }
 
 void printHelperState(const HelperState& state) {
+  if (state.refused) {
+    std::cout << app::fillArgs(app::translate("cli", "VPN 服务: %1 — 没有使用权限，请把用户加入 "
+                                                     "korvanta 组（sudo usermod -aG korvanta $USER）后重新登录"),
+                               {state.socket})
+              << "\n";
+    return;
+  }
   if (!state.running) {
     std::cout << app::fillArgs(app::translate("cli", "VPN 服务: 未运行 (%1: %2)"),
                                {state.socket, state.unreachable})
@@ -100,7 +123,7 @@ void printHelperState(const HelperState& state) {
     return;
   }
   std::string line =
-      app::fillArgs(app::translate("cli", "VPN 服务: %1 — %2"), {state.socket, state.status});
+      app::fillArgs(app::translate("cli", "VPN 服务: %1 — %2"), {state.socket, statusTitle(state.status)});
   if (!state.error.empty()) line += " (" + state.error + ")";
   std::cout << line << "\n";
 }

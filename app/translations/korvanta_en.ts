@@ -1290,7 +1290,7 @@
     </message>
     <message>
         <location line="+20"/>
-        <location filename="../../cli/helper_commands.cpp" line="+136"/>
+        <location filename="../../cli/helper_commands.cpp" line="+159"/>
         <source>已断开</source>
         <translation>Disconnected</translation>
     </message>
@@ -1318,7 +1318,42 @@
         <translation>Error: %1</translation>
     </message>
     <message>
-        <location filename="../../cli/helper_commands.cpp" line="-44"/>
+        <location filename="../../cli/helper_commands.cpp" line="-132"/>
+        <source>连接中</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>已连接</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>断开中</source>
+        <translation>disconnecting</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>出错</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>未连接</source>
+        <translation>disconnected</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>VPN 服务: %1 — 没有使用权限，请把用户加入 korvanta 组（sudo usermod -aG korvanta $USER）后重新登录</source>
+        <translation>VPN service: %1 — not allowed for this user; add the user to the korvanta group (sudo usermod -aG korvanta $USER) and log in again</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>VPN 服务: 未运行 (%1: %2)</source>
         <translation>VPN service: not running (%1: %2)</translation>
     </message>

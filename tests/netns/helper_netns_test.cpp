@@ -121,6 +121,10 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
       << outsider.out << outsider.err;
   EXPECT_EQ(network(), before);
   EXPECT_FALSE(std::filesystem::exists(state / "xray_config.json"));
+  // Its status names the service and what the user lacks, not a service that is down.
+  const auto outsiderStatus = runCommand(asUser({cli, "status"}, false), std::chrono::seconds(30), env);
+  EXPECT_NE(outsiderStatus.out.find("没有使用权限，请把用户加入 korvanta 组"), std::string::npos)
+      << outsiderStatus.out << outsiderStatus.err;
   // Past the socket's own access too: the helper checks who is calling and says no.
   std::filesystem::permissions(socket, std::filesystem::perms::others_read | std::filesystem::perms::others_write,
                                std::filesystem::perm_options::add);
@@ -145,7 +149,7 @@ TEST_F(HelperNetns, AMemberConnectsThroughTheHelperAndAnOutsiderIsRefused) {
 
   // Another client sees the connection; the tunnel outlives the client that made it.
   const auto status = runCommand(asUser({cli, "status"}, true), std::chrono::seconds(30), env);
-  EXPECT_NE(status.out.find("VPN 服务: " + socket.string() + " — connected"), std::string::npos)
+  EXPECT_NE(status.out.find("VPN 服务: " + socket.string() + " — 已连接"), std::string::npos)
       << status.out << status.err;
   connect.sendSignal(SIGKILL);
   ASSERT_TRUE(connect.waitForExit(std::chrono::seconds(10)).has_value());
