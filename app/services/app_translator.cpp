@@ -43,7 +43,7 @@ AppTranslator::~AppTranslator() {
 
 void AppTranslator::apply(AppLanguage chosen) {
   const AppLanguage shown = shownLanguage(chosen);
-  if (shown == shown_ && (installed_ == (shown == AppLanguage::en))) return;
+  if (shown == shown_) return;
   if (installed_) {
     QCoreApplication::removeTranslator(&english_);
     installed_ = false;

@@ -5,12 +5,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <cctype>
 #include <exception>
 #include <memory>
 #include <string_view>
 
 #include "app/base/core/app_exception.h"
+#include "app/base/protocols/uri_scheme.h"
 #include "app/sources/reply_deadlines.h"
 #include "app/sources/reply_size_limit.h"
 
@@ -24,21 +24,6 @@ std::string_view trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(kWhitespace);
   return text.substr(first, last - first + 1);
-}
-
-// The URI scheme the text starts with (ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"),
-// lower-cased; empty when it starts with none.
-std::string leadingScheme(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return {};
-  std::string scheme;
-  for (const char c : text.substr(0, colon)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-    scheme += static_cast<char>(std::tolower(u));
-  }
-  return scheme;
 }
 
 QCoro::Task<std::string> download(QNetworkAccessManager& network, const Subscription& subscription,

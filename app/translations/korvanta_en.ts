@@ -2028,12 +2028,7 @@ Check that the server is running and the API address is correct</translation>
         <translation>%1 nodes</translation>
     </message>
     <message>
-        <location line="+39"/>
-        <source>添加成功，解析到 %1 个节点</source>
-        <translation>Added, nodes found: %1</translation>
-    </message>
-    <message>
-        <location line="+6"/>
+        <location line="+30"/>
         <source>剪贴板中没有订阅地址或分享链接</source>
         <translation>No subscription URL or share link in the clipboard</translation>
     </message>
@@ -3144,7 +3139,7 @@ Switch to Force OpenVPN anyway?</translation>
         <translation>Account in good standing</translation>
     </message>
     <message>
-        <location filename="../sources/subscription_data_source.cpp" line="+58"/>
+        <location filename="../sources/subscription_data_source.cpp" line="+43"/>
         <source>拉取订阅失败: %1</source>
         <translation>Failed to fetch subscription: %1</translation>
     </message>

@@ -1,7 +1,8 @@
 #include "app/base/models/pasted_sources.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "app/base/protocols/uri_scheme.h"
 
 namespace korvanta::app {
 namespace {
@@ -11,20 +12,6 @@ std::string_view trimmedView(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-// The scheme before "://" in lower case; empty when the line does not start with one.
-std::string leadingScheme(std::string_view line) {
-  const auto separator = line.find("://");
-  if (separator == std::string_view::npos || separator == 0) return {};
-  if (!std::isalpha(static_cast<unsigned char>(line.front()))) return {};
-  std::string scheme;
-  for (char c : line.substr(0, separator)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!std::isalnum(byte) && c != '+' && c != '-' && c != '.') return {};
-    scheme.push_back(static_cast<char>(std::tolower(byte)));
-  }
-  return scheme;
 }
 
 bool printableWithoutBlanks(std::string_view line) {
@@ -51,8 +38,8 @@ PastedSources readPastedSources(const std::vector<std::string>& texts) {
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       if (line.empty()) continue;
       const std::string scheme = leadingScheme(line);
-      const bool usable = !scheme.empty() && printableWithoutBlanks(line) &&
-                          line.size() > scheme.size() + 3;
+      const bool usable = !scheme.empty() && line.substr(scheme.size()).starts_with("://") &&
+                          printableWithoutBlanks(line) && line.size() > scheme.size() + 3;
       if (!usable) {
         ++sources.ignoredLines;
       } else if (scheme == "http" || scheme == "https") {

@@ -55,7 +55,10 @@ void SubscriptionsViewModel::add(const QString& name, const QString& url,
                                  const QString& userAgent) {
   auto record = subscription::newSubscription(name, url, userAgent,
                                               QDateTime::currentDateTime());
-  if (record) runAdd(std::move(*record));
+  if (!record) return;
+  std::vector<Subscription> one;
+  one.push_back(std::move(*record));
+  runImport(std::move(one), 0);
 }
 
 QCoro::Task<int> SubscriptionsViewModel::addAndFetch(Subscription record) {
@@ -68,24 +71,6 @@ QCoro::Task<int> SubscriptionsViewModel::addAndFetch(Subscription record) {
   const int count = co_await std::move(refreshing);
   servers.refresh();
   co_return count;
-}
-
-QCoro::Task<> SubscriptionsViewModel::runAdd(Subscription record) {
-  QPointer<SubscriptionsViewModel> self(this);
-  std::exception_ptr failure;
-  int count = 0;
-  try {
-    auto adding = addAndFetch(std::move(record));
-    count = co_await std::move(adding);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    notify(app(), QString::fromStdString(failureText(failure, failure_texts::kSubscriptionAdd)));
-  } else {
-    notify(app(), tr("添加成功，解析到 %1 个节点").arg(count));
-  }
 }
 
 void SubscriptionsViewModel::pasteFromClipboard() {

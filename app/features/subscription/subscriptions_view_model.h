@@ -50,8 +50,9 @@ class SubscriptionsViewModel : public ViewModel {
     ViewModel::retranslate();
   }
   void rebuild();
-  QCoro::Task<> runAdd(Subscription record);
   void importFound(const subscription::FoundTexts& found, const QString& nothingUsable);
+  // Adds the records one after another and says in the snack bar what came of them (for
+  // one record: its node count, or why it failed).
   QCoro::Task<> runImport(std::vector<Subscription> records, int ignoredLines);
   // Stores `record`, fetches it and reloads the node list; the number of nodes it holds.
   QCoro::Task<int> addAndFetch(Subscription record);
