@@ -24,6 +24,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # the Debian package: cpack's dependency scan, and its check
   dpkg-dev fakeroot lintian
+  # the Windows cross build of the host and helper, and Wine to run its tests
+  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine64
   # test peers and tools used by the integration tests
   v2ray openvpn openssl curl iproute2 gsettings-desktop-schemas
 )
