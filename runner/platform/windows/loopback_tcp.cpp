@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <mutex>
 
 #include "runner/platform/windows/win_text.h"
+#include "runner/platform/windows/winsock.h"
 
 namespace korvanta {
 
@@ -20,17 +20,6 @@ namespace {
 // How long one select() waits at most, so that shutdown() from another thread is noticed
 // even where it does not wake the select() itself.
 constexpr long kSelectStepMs = 50;
-
-// Winsock must be started once before any socket call; it stays up until the process ends.
-bool startWinsock() {
-  static std::once_flag once;
-  static bool started = false;
-  std::call_once(once, [] {
-    WSADATA data{};
-    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  });
-  return started;
-}
 
 SysStatus socketFailure(int code) {
   switch (code) {
@@ -115,10 +104,7 @@ void failFastWhenRefused(SOCKET socket) {
 }  // namespace
 
 std::unique_ptr<LoopbackConnection> ConnectLoopback(std::uint16_t port, SysStatus& error) {
-  if (!startWinsock()) {
-    error = socketFailure(WSAGetLastError());
-    return nullptr;
-  }
+  win::EnsureWinsock();
   // Not inheritable: a core started meanwhile must not keep the connection open.
   const SOCKET socket =
       WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
