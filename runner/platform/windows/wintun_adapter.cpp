@@ -43,7 +43,9 @@ bool WintunAdapter::Create(const std::filesystem::path& library, const std::stri
   if (library.empty()) return Fail("wintun.dll path is empty");
   if (name.empty()) return Fail("adapter name is empty");
 
-  library_ = LoadLibraryW(library.c_str());
+  // LoadLibrary wants backslashes in a path.
+  const std::filesystem::path file = std::filesystem::path(library).make_preferred();
+  library_ = LoadLibraryW(file.c_str());
   if (library_ == nullptr) return Fail(FormatCodeError("LoadLibrary(wintun.dll) failed", GetLastError()));
   auto* create = Export<WintunCreateAdapterCall>(library_, "WintunCreateAdapter");
   auto* open = Export<WintunOpenAdapterCall>(library_, "WintunOpenAdapter");
