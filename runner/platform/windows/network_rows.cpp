@@ -129,6 +129,9 @@ void FillUnicastRow(std::uint32_t index, const LinkAddress& address, MIB_UNICAST
   row.InterfaceIndex = index;
   row.Address = ToSockaddrInet(address.address);
   row.OnLinkPrefixLength = static_cast<UINT8>(address.prefixLength);
+  // Usable at once: duplicate address detection would hold a tunnel's address back for a
+  // while, and no other host shares the tunnel's link.
+  row.DadState = IpDadStatePreferred;
 }
 
 bool ValidPrefixLength(IpFamily family, int prefixLength) {

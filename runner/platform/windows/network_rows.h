@@ -47,8 +47,8 @@ std::optional<Route> RouteFromRow(const MIB_IPFORWARD_ROW2& row, IpFamily family
 // metric), written over a row that InitializeIpForwardEntry prepared.
 void FillForwardRow(const Route& route, MIB_IPFORWARD_ROW2& row);
 
-// The parts of an address row for `address` on link `index`, over a row that
-// InitializeUnicastIpAddressEntry prepared.
+// The parts of an address row for `address` on link `index`, preferred at once, over a row
+// that InitializeUnicastIpAddressEntry prepared.
 void FillUnicastRow(std::uint32_t index, const LinkAddress& address, MIB_UNICASTIPADDRESS_ROW& row);
 
 // A prefix length the family can have (0-32, 0-128).

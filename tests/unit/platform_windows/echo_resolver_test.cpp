@@ -25,12 +25,16 @@ IpAddress Ipv6Loopback() {
   return IpAddress::v6(bytes);
 }
 
+// Generous waits: an answer ends the wait at once, and a loaded machine (Wine's server
+// shared with other programs) may take seconds to start the lookup's thread.
+constexpr std::uint32_t kPatientMs = 30000;
+
 TEST(WindowsNameResolverTest, ResolvesLocalhostAndLiterals) {
   WindowsNameResolver resolver;
-  const std::vector<IpAddress> localhost = resolver.resolve("localhost", 10000);
+  const std::vector<IpAddress> localhost = resolver.resolve("localhost", kPatientMs);
   EXPECT_TRUE(Contains(localhost, IpAddress::v4(127, 0, 0, 1)) || Contains(localhost, Ipv6Loopback()))
       << localhost.size() << " addresses";
-  const std::vector<IpAddress> literal = resolver.resolve("192.0.2.7", 10000);
+  const std::vector<IpAddress> literal = resolver.resolve("192.0.2.7", kPatientMs);
   EXPECT_EQ(literal, std::vector<IpAddress>{IpAddress::v4(192, 0, 2, 7)});
 }
 

@@ -96,6 +96,7 @@ TEST(NetworkRowsTest, AddressRowsCarryLinkAddressAndPrefix) {
   FillUnicastRow(30, {V6({0xfd, 0x00}, 2), 64}, row);
   EXPECT_EQ(row.InterfaceIndex, 30u);
   EXPECT_EQ(row.OnLinkPrefixLength, 64);
+  EXPECT_EQ(row.DadState, IpDadStatePreferred);
   EXPECT_EQ(FromSockaddrInet(row.Address), V6({0xfd, 0x00}, 2));
 
   EXPECT_TRUE(ValidPrefixLength(IpFamily::V4, 32));
