@@ -4,9 +4,11 @@
 #include <aclapi.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runner/platform/windows/owner_only_security.h"
 #include "runner/platform/windows/win_text.h"
@@ -92,6 +94,48 @@ bool writeAll(HANDLE file, std::string_view content) {
   return true;
 }
 
+// SetFileInformationByHandle's FileRenameInfoEx flags (Windows 10 1607 and later; the SDK
+// headers hide them below that version).
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
+// How long a plain rename is retried while another process has the old file open.
+constexpr int kMoveAttempts = 50;
+constexpr DWORD kMoveRetryMs = 20;
+
+// Renames the open file over `target` the way rename() does on Linux: it succeeds while
+// others have `target` open (with FILE_SHARE_DELETE, as the host's readers do), and those
+// readers keep reading the old content. Needs NTFS on Windows 10 1809 or later.
+DWORD renameWithPosixSemantics(HANDLE file, const std::wstring& target) {
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  // Flags shares its place with the older BOOLEAN ReplaceIfExists.
+  const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  std::memcpy(buffer.data(), &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, target.data(), nameBytes);
+  if (SetFileInformationByHandle(file, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())))
+    return ERROR_SUCCESS;
+  return GetLastError();
+}
+
+// The classic rename refuses to replace a file someone has open, so a reader of the old
+// content is waited for a little.
+DWORD moveOver(const std::wstring& from, const std::wstring& to, bool durable) {
+  DWORD code = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0)))
+      return ERROR_SUCCESS;
+    code = GetLastError();
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) return code;
+    Sleep(kMoveRetryMs);
+  }
+  return code;
+}
+
 std::wstring randomSuffix() {
   static thread_local std::mt19937 generator{std::random_device{}()};
   wchar_t text[9];
@@ -170,7 +214,7 @@ SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view c
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = (folder / (L"." + file.filename().wstring() + L".korvanta-" + randomSuffix())).wstring();
     // CREATE_NEW: never an existing name (or a link someone placed there).
-    handle.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, security->attributes(false),
+    handle.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, security->attributes(false),
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle.get() != INVALID_HANDLE_VALUE) break;
     code = GetLastError();
@@ -189,11 +233,17 @@ SysStatus WritePrivateFile(const std::filesystem::path& file, std::string_view c
   const std::string temporaryText = win::Narrow(temporary);
   if (!writeAll(handle.get(), content)) return abandon("writing " + temporaryText);
   if (durable && !FlushFileBuffers(handle.get())) return abandon("writing " + temporaryText);
+  const std::filesystem::path target = std::filesystem::absolute(file);
+  code = renameWithPosixSemantics(handle.get(), target.wstring());
+  if (code == ERROR_SUCCESS) return SysStatus::success();
+  // Not there (FAT, older systems, Wine), or refused while the old file is open: the
+  // classic rename, which waits a little for readers of the old file.
   if (!CloseHandle(handle.release())) return abandon("writing " + temporaryText);
-  // Replaces the old file in one step; write-through makes the rename itself durable.
-  if (!MoveFileExW(temporary.c_str(), file.wstring().c_str(),
-                   MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0)))
-    return abandon("renaming " + temporaryText + " over " + file.string());
+  code = moveOver(temporary, target.wstring(), durable);
+  if (code != ERROR_SUCCESS) {
+    DeleteFileW(temporary.c_str());
+    return stepFailed("renaming " + temporaryText + " over " + file.string(), code);
+  }
   return SysStatus::success();
 }
 
