@@ -68,6 +68,8 @@ class WindowsChildProcess final : public ChildProcess {
   WindowsChildProcess(int pid, UniqueHandle process, UniqueHandle job, HANDLE output)
       : pid_(pid), process_(std::move(process)), job_(std::move(job)), output_(output) {}
 
+  // A child still running keeps its job alive in OrphanJobs; for one that has ended,
+  // closing the job also ends whatever it started and left behind.
   ~WindowsChildProcess() override {
     closeOutput();
     if (!waitForExit(0)) OrphanJobs::instance().keep(std::move(job_), std::move(process_));
@@ -257,7 +259,9 @@ std::unique_ptr<ChildProcess> WindowsProcessLauncher::spawn(const ProcessSpec& s
   }
 
   // The read end stays with this process; only the write end (and NUL) is made
-  // inheritable, and the attribute list below hands the child exactly those.
+  // inheritable, and the attribute list below hands the child exactly those. A process
+  // started meanwhile by code that passes no such list would inherit the write end too and
+  // hold the pipe open, which is why every child of the host goes through this launcher.
   HANDLE readRaw = nullptr;
   HANDLE writeRaw = nullptr;
   if (!CreatePipe(&readRaw, &writeRaw, nullptr, 0)) {
