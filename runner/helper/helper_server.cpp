@@ -22,11 +22,6 @@ HelperServer::~HelperServer() {
   refused_.clear();
 }
 
-std::string HelperServer::refusalText(const PeerIdentity& peer) const {
-  return "permission denied: user " + std::to_string(peer.uid) + " is not in group " +
-         access_.groupName;
-}
-
 bool HelperServer::listen(const std::string& socketPath, std::string& error) {
   SysStatus status;
   listener_ = ListenLocalSocket({socketPath, access_.groupId}, status);
@@ -52,13 +47,13 @@ void HelperServer::acceptLoop() {
       log_("refused a caller the system could not identify");
       continue;  // closed as it goes
     }
-    const std::string who = "uid " + std::to_string(peer->uid) + " pid " + std::to_string(peer->pid);
-    if (!access_.groupId ? peer->uid != 0 : !PeerInGroup(*peer, *access_.groupId)) {
-      log_("refused " + who + " (not in group " + access_.groupName + ")");
-      refuse(std::move(connection), refusalText(*peer));
+    const CallerVerdict verdict = CheckCaller(*peer, access_);
+    if (!verdict.admitted) {
+      log_("refused " + verdict.who + " (" + verdict.reason + ")");
+      refuse(std::move(connection), verdict.refusal);
       continue;
     }
-    log_("client " + who + " attached");
+    log_("client " + verdict.who + " attached");
     hub_.attach(std::make_unique<StreamMessenger>(std::move(connection), events_));
   }
 }

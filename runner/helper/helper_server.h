@@ -1,9 +1,11 @@
 #pragma once
 
 // Serves the VPN channels on the helper's socket. Each caller is identified by the
-// kernel when it connects: root and members of the helper's group are attached to the
-// client hub; anyone else gets one error answer ("permission denied: user N is not in
-// group G") to the first thing it asks, and is cut off.
+// system when it connects and judged by the platform's rule (on Linux root and members of
+// the helper's group; on Windows LocalSystem, administrators and interactive users running
+// one of Korvanta's programs): those admitted are attached to the client hub; anyone else
+// gets one error answer ("permission denied: …") to the first thing it asks, and is cut
+// off.
 
 #include <functional>
 #include <map>
@@ -19,10 +21,7 @@
 
 namespace korvanta {
 
-struct HelperAccess {
-  std::string groupName = "korvanta";
-  std::optional<std::uint32_t> groupId;  // absent: the group does not exist, root only
-};
+using HelperAccess = CallerPolicy;
 
 class HelperServer {
  public:
@@ -37,9 +36,6 @@ class HelperServer {
 
   // Binds the socket (mode 0660, the access group) and starts accepting.
   bool listen(const std::string& socketPath, std::string& error);
-
-  // The text a caller outside the group gets.
-  std::string refusalText(const PeerIdentity& peer) const;
 
  private:
   void acceptLoop();

@@ -1,13 +1,12 @@
 #include "runner/helper/vpn_service_link.h"
 
-#include <unistd.h>
-
 #include <stdexcept>
 #include <utility>
 
 #include "runner/helper/helper_client.h"
 #include "runner/net/system_proxy_call.h"
 #include "runner/platform/os_services.h"
+#include "runner/platform/privilege.h"
 
 namespace korvanta {
 
@@ -28,7 +27,7 @@ VpnServiceLink::VpnServiceLink(InProcessMessenger::Pair& ends, std::shared_ptr<T
   if (helper_) {
     mode_ = Mode::helper;
     useHelper(ends, privateFolder);
-  } else if (options.mayRunService.value_or(::geteuid() == 0)) {
+  } else if (options.mayRunService.value_or(RunsPrivileged())) {
     mode_ = Mode::inProcess;
     host_ = std::make_unique<LocalVpnHost>(std::move(hostRunner), std::move(options.host));
     host_->RegisterVpnChannels(*ends.host);

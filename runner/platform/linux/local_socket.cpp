@@ -168,4 +168,16 @@ bool PeerInGroup(const PeerIdentity& peer, std::uint32_t gid) {
          std::find(peer.groups.begin(), peer.groups.end(), gid) != peer.groups.end();
 }
 
+CallerVerdict CheckCaller(const PeerIdentity& peer, const CallerPolicy& policy) {
+  CallerVerdict verdict;
+  verdict.who = "uid " + std::to_string(peer.uid) + " pid " + std::to_string(peer.pid);
+  verdict.admitted = policy.groupId ? PeerInGroup(peer, *policy.groupId) : peer.uid == 0;
+  if (!verdict.admitted) {
+    verdict.reason = "not in group " + policy.groupName;
+    verdict.refusal = "permission denied: user " + std::to_string(peer.uid) + " is not in group " +
+                      policy.groupName;
+  }
+  return verdict;
+}
+
 }  // namespace korvanta

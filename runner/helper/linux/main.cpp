@@ -7,22 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
-#include "channel/standard_method_codec.h"
-#include "runner/helper/client_hub.h"
-#include "runner/helper/event_loop.h"
 #include "runner/helper/helper_paths.h"
-#include "runner/helper/helper_server.h"
-#include "runner/platform/core_folder.h"
-#include "runner/platform/exe_directory.h"
-#include "runner/platform/os_services.h"
-#include "runner/platform/private_folder.h"
-#include "runner/recovery/crash_safe_os.h"
-#include "runner/vpn/vpn_host.h"
+#include "runner/helper/helper_run.h"
+#include "runner/platform/local_socket.h"
+#include "runner/vpn/vpn_host_settings.h"
 
 using namespace korvanta;
 
@@ -86,70 +80,41 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   std::string error;
-  if (const SysStatus state = EnsurePrivateFolder(stateDir); !state.ok()) {
-    logLine(FormatSysError("cannot use the state folder " + stateDir.string(), state));
-    return 1;
-  }
   if (!prepareSocketFolder(std::filesystem::path(socketPath).parent_path(), error)) {
     logLine(error);
     return 1;
   }
 
-  VpnHostSettings settings = DefaultVpnHostSettings();
-  if (coreDir.empty()) coreDir = CoreFolderBeside(ExeDirectory());
-  settings.xrayCoreFolder = coreDir;
-  settings.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
-  settings.privateFolder = stateDir;
-  settings.servesSystemProxy = false;
-  settings.ownDeviceName = kHelperTunnelDevice;
-  settings.probeHost = probeHost;
-  settings.pingTarget = pingTarget;
-  SystemServiceSettings system;
-  system.stateFolder = stateDir;
-  system.resolvConfPath = resolvConf;
-  const std::unique_ptr<OsServices> systemOs = createSystemServices(system);
-  std::unique_ptr<CrashSafeOs> os;
-  try {
-    // Before serving: a helper killed while connected left its cores, device and routes.
-    os = std::make_unique<CrashSafeOs>(*systemOs, stateDir, logLine);
-  } catch (const std::exception& e) {
-    logLine(e.what());
-    return 1;
-  }
-
-  auto events = std::make_shared<EventLoop>();
-  HelperAccess access;
-  access.groupName = groupName;
-  access.groupId = GroupIdByName(groupName);
-  if (!access.groupId && !groupName.empty() && groupName.size() <= 9 &&
+  HelperOptions options;
+  options.socketPath = socketPath;
+  options.coreDir = coreDir;
+  options.stateDir = stateDir;
+  options.resolvConf = resolvConf;
+  options.probeHost = probeHost;
+  options.pingTarget = pingTarget;
+  options.access.groupName = groupName;
+  options.access.groupId = GroupIdByName(groupName);
+  if (!options.access.groupId && !groupName.empty() && groupName.size() <= 9 &&
       groupName.find_first_not_of("0123456789") == std::string::npos)
-    access.groupId = static_cast<std::uint32_t>(std::stoul(groupName));
-  if (!access.groupId) logLine("group " + groupName + " does not exist; only root may connect");
-  {
-    ClientHub hub(VpnHost::kEventChannel);
-    VpnHost host(os->os(), events, settings);
-    host.RegisterVpnChannels(hub);
-    // A client that attaches before any connection learns that there is none, so it can
-    // put back a desktop proxy a crashed client of the last run left switched.
-    hub.send(VpnHost::kEventChannel,
-             StandardMethodCodec::encodeSuccessEnvelope(EncodableValue(MakeStateEvent("disconnected", ""))));
-    HelperServer server(hub, events, access, logLine);
-    if (!server.listen(socketPath, error)) {
-      logLine(error);
-      return 1;
-    }
-    logLine("serving on " + socketPath + " (group " + groupName + ", cores in " + coreDir.string() + ")");
+    options.access.groupId = static_cast<std::uint32_t>(std::stoul(groupName));
+  if (!options.access.groupId) logLine("group " + groupName + " does not exist; only root may connect");
 
-    std::thread signals([&] {
-      int signal = 0;
-      sigwait(&stopSignals, &signal);
+  HelperRun helper(logLine);
+  std::atomic<bool> failedToStart{false};
+  std::thread signals([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    if (!failedToStart)
       logLine(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-      events->quit();
-    });
-    events->run();
-    signals.join();
-    // The server stops accepting, the host ends any connection, the clients go last.
+    helper.stop();
+  });
+  const int status = helper.run(options);
+  if (status != 0) {
+    // The signal thread waits for a signal that will not come: send it one to end it.
+    failedToStart = true;
+    pthread_kill(signals.native_handle(), SIGTERM);
   }
-  logLine("stopped");
-  return 0;
+  signals.join();
+  if (status == 0) logLine("stopped");
+  return status;
 }

@@ -1,0 +1,9 @@
+#include "runner/platform/privilege.h"
+
+#include <unistd.h>
+
+namespace korvanta {
+
+bool RunsPrivileged() { return ::geteuid() == 0; }
+
+}  // namespace korvanta
