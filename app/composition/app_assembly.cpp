@@ -8,7 +8,7 @@
 #include "app/composition/platform_host_resolver.h"
 #include "app/vpn/qt_task_runner.h"
 #include "runner/platform/os_services.h"
-#include "runner/vpn/core_files.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/local_vpn_host.h"
 
 namespace korvanta::app {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "runner/platform/core_texts.h"
+
 namespace korvanta {
 
 bool TunAdapter::Create(const std::string& name) {
@@ -12,11 +14,11 @@ bool TunAdapter::Create(const std::string& name) {
   }
   const SysStatus status = devices_.createPersistent(name);
   if (!status.ok()) {
-    lastError_ =
-        FormatSysError("TUNSETIFF/TUNSETPERSIST failed for tun device '" + name + "'", status);
+    lastError_ = core_text::TunDeviceCreateFailed(name, status);
     return false;
   }
   name_ = name;
+  deviceNode_ = devices_.deviceNode(name);
   lastError_.clear();
   return true;
 }
@@ -26,8 +28,9 @@ void TunAdapter::Close() {
   const SysStatus status = devices_.remove(name_);
   // A device that has already gone is what Close wants.
   if (!status.ok() && status.code != ENODEV)
-    lastError_ = FormatSysError("removing tun device '" + name_ + "' failed", status);
+    lastError_ = core_text::TunDeviceRemoveFailed(name_, status);
   name_.clear();
+  deviceNode_.clear();
 }
 
 }  // namespace korvanta

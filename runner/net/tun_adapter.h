@@ -26,12 +26,15 @@ class TunAdapter {
 
   // The held device's name; empty when none is held.
   const std::string& name() const { return name_; }
+  // What OpenVPN is told to open for the held device (see TunDevices::deviceNode).
+  const std::string& deviceNode() const { return deviceNode_; }
   // The last failure of Create or Close; empty after a successful Create.
   const std::string& lastError() const { return lastError_; }
 
  private:
   TunDevices& devices_;
   std::string name_;
+  std::string deviceNode_;
   std::string lastError_;
 };
 

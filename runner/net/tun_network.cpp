@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "runner/platform/core_texts.h"
 #include "runner/platform/device_name.h"
 
 namespace korvanta {
 
 namespace {
 
-constexpr const char* kAdapterHint = "(is /dev/net/tun available to xray?)";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -305,7 +305,7 @@ bool TunNetwork::ResolveAdapter(const std::string& name) {
     if (!seen.empty()) seen += ", ";
     seen += link.name;
   }
-  fail("adapter '" + name + "' not found " + kAdapterHint +
+  fail("adapter '" + name + "' not found " + core_text::AdapterNotFoundHint() +
        ". Adapters seen: " + (seen.empty() ? "<none>" : seen));
   return false;
 }

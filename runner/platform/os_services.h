@@ -35,6 +35,9 @@ struct SystemServiceSettings {
   // The resolver configuration switched when systemd-resolved is not running, and read
   // by the resolver. Tests point it at their own file.
   std::filesystem::path resolvConfPath = "/etc/resolv.conf";
+  // The tunnel driver library the adapters for OpenVPN are made with (wintun.dll on
+  // Windows; Linux's kernel driver needs none).
+  std::filesystem::path tunDriver;
 };
 
 std::unique_ptr<OsServices> createSystemServices(const SystemServiceSettings& settings);

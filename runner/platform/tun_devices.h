@@ -21,6 +21,9 @@ class TunDevices {
   // Removes the persistent device `name`; ENODEV when there is none. EBUSY while a
   // process still has it open.
   virtual SysStatus remove(const std::string& name) = 0;
+  // What OpenVPN is told to open for the device `name`: the name itself where devices are
+  // opened by name (Linux), the adapter's GUID on Windows.
+  virtual std::string deviceNode(const std::string& name) { return name; }
 };
 
 }  // namespace korvanta

@@ -37,6 +37,7 @@ LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHos
   const std::filesystem::path coreDir = CoreFolderForUser(options.coreDir);
   settings_.xrayCoreFolder = coreDir;
   settings_.openVpnCoreFolder = OpenVpnCoreFolder(coreDir);
+  settings_.tunDevice = DefaultTunDriver(settings_.openVpnCoreFolder);
   settings_.probeHost = options.probeHost;
   if (options.proxyOnly) {
     settings_.starts = VpnHostSettings::Starts::proxyOnly;
@@ -48,6 +49,7 @@ LocalVpnHost::LocalVpnHost(std::shared_ptr<TaskRunner> windowThread, LocalVpnHos
   SystemServiceSettings system;
   system.stateFolder = settings_.privateFolder;
   system.resolvConfPath = options.resolvConf;
+  system.tunDriver = settings_.tunDevice;
   os_ = createSystemServices(system);
   // Throws when another window or korvanta-cli runs the service on the same folder.
   crashSafe_ = std::make_unique<CrashSafeOs>(*os_, settings_.privateFolder, [](const std::string& line) {

@@ -1,18 +1,13 @@
 #include "runner/vpn/openvpn_profile_prepare.h"
 
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/openvpn_directive_filter.h"
 #include "runner/vpn/openvpn_profile_lines.h"
 #include "runner/vpn/openvpn_profile_scan.h"
 
 namespace korvanta {
 
-std::string Layer2ProfileText(const std::string& device) {
-  return "this node's .ovpn declares 'dev " + device +
-         "' (layer 2), but the Linux client can only drive a tun device (/dev/net/tun), which "
-         "is layer-3 ('dev tun') only. The OpenVPN server must be configured with "
-         "OPENVPN_DEV=tun (dev tun / dev-type tun in server.conf) — it cannot be fixed on the "
-         "client side, because OpenVPN requires both ends to use the same device type.";
-}
+std::string Layer2ProfileText(const std::string& device) { return core_text::Layer2Profile(device); }
 
 PreparedProfile PrepareOpenVpnProfile(std::string_view profile) {
   PreparedProfile prepared;

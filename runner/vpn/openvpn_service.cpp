@@ -43,11 +43,11 @@ OpenVpnService::~OpenVpnService() { stopSilently(); }
 std::vector<std::string> OpenVpnService::CommandLine(const std::filesystem::path& profile,
                                                      std::uint16_t managementPort,
                                                      const std::filesystem::path& passwordFile,
-                                                     const std::filesystem::path& log) {
+                                                     const std::filesystem::path& log,
+                                                     const std::string& deviceNode) {
   // Options after --config win over the profile's own: the script level stays at 1 and
-  // the device is the one the host made. Data-channel offload would make OpenVPN create
-  // a device of its own instead of opening that one.
-  return {"--config",
+  // the device is the one the host made.
+  std::vector<std::string> line = {"--config",
           profile.string(),
           "--script-security",
           "1",
@@ -57,14 +57,11 @@ std::vector<std::string> OpenVpnService::CommandLine(const std::filesystem::path
           passwordFile.string(),
           "--management-query-passwords",
           "--verb",
-          "3",
-          "--dev",
-          kAdapterName,
-          "--dev-type",
-          "tun",
-          "--disable-dco",
-          "--log",
-          log.string()};
+          "3"};
+  for (std::string& option : OpenVpnDeviceOptions(kAdapterName, deviceNode)) line.push_back(std::move(option));
+  line.push_back("--log");
+  line.push_back(log.string());
+  return line;
 }
 
 // ---- reporting ----------------------------------------------------------------------
@@ -156,7 +153,7 @@ bool OpenVpnService::StartProcess(const std::string& profile) {
 
   ProcessSpec spec;
   spec.program = exe.string();
-  spec.arguments = CommandLine(profilePath_, managementPort_, passwordPath_, log);
+  spec.arguments = CommandLine(profilePath_, managementPort_, passwordPath_, log, adapter_.deviceNode());
   spec.workingDirectory = settings_.coreFolder.string();
   SysStatus spawnError;
   std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
@@ -231,34 +228,27 @@ bool OpenVpnService::CheckCoreFiles(std::filesystem::path& exe) {
   exe = settings_.coreFolder / kOpenVpnCoreFileName;
   const std::filesystem::path& driver = settings_.tunDevice;
   if (!os_.files().exists(exe)) {
-    reporter_.setLastError("openvpn not found next to the app (" + exe.string() +
-                           ") — run scripts/fetch_openvpn.sh and rebuild");
+    reporter_.setLastError(core_text::OpenVpnMissing(exe));
     return false;
   }
   if (!os_.files().exists(driver)) {
-    reporter_.setLastError(
-        "/dev/net/tun not found (" + driver.string() +
-        ") — this device IS the virtual network driver; without it OpenVPN cannot "
-        "create any adapter");
+    reporter_.setLastError(core_text::TunDriverMissingOnStart(driver));
     return false;
   }
   OpenVpnLogStep("openvpn: " + exe.string());
-  OpenVpnLogStep("/dev/net/tun: " + driver.string() + " (kernel driver, no install needed)");
+  OpenVpnLogStep(core_text::TunDriverFound(driver));
   return true;
 }
 
 bool OpenVpnService::CreateAdapter() {
   adapterName_ = kAdapterName;
   if (!adapter_.Create(adapterName_)) {
-    reporter_.setLastError(
-        "cannot create the tun adapter: " + adapter_.lastError() +
-        " — this is what OpenVPN needs to build the tunnel; the kernel's /dev/net/tun "
-        "driver makes it (run as root, or with CAP_NET_ADMIN, if it is refused)");
+    reporter_.setLastError(core_text::AdapterCreateFailed(adapter_.lastError()));
     OpenVpnLogStep(LastError());
     return false;
   }
-  OpenVpnLogStep("tun adapter ready: name='" + adapterName_ + "' (persistent tun device)");
-  reporter_.sendLog("[openvpn] tun adapter '" + adapterName_ + "' created (persistent tun device)");
+  OpenVpnLogStep(core_text::AdapterReady(adapterName_, adapter_.deviceNode()));
+  reporter_.sendLog(core_text::AdapterCreated(adapterName_, adapter_.deviceNode()));
   return true;
 }
 

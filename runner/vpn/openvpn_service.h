@@ -35,7 +35,7 @@
 #include "runner/platform/network_config.h"
 #include "runner/platform/os_services.h"
 #include "runner/vpn/core_backend.h"
-#include "runner/vpn/core_files.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/openvpn_management_port.h"
 #include "runner/vpn/openvpn_server_route.h"
 #include "runner/vpn/openvpn_status.h"
@@ -45,7 +45,7 @@ namespace korvanta {
 
 struct OpenVpnServiceSettings {
   std::filesystem::path coreFolder;                  // holds "openvpn"; empty: not registered
-  std::filesystem::path tunDevice = kTunDevicePath;  // the kernel's tunnel driver
+  std::filesystem::path tunDevice = DefaultTunDriver({});  // the tunnel driver OpenVPN needs
   std::filesystem::path privateFolder;               // profile, password, openvpn.log, start log
   std::string pingTarget = "1.1.1.1";                // an IPv4 or IPv6 address
   OpenVpnTimings timings;
@@ -71,11 +71,13 @@ class OpenVpnService final : public CoreBackend {
   bool Start(const std::string& profile, const TunOptions& options) override;
   void Stop() override;
 
-  // OpenVPN's arguments for one start (the program not included).
+  // OpenVPN's arguments for one start (the program not included); `deviceNode` names the
+  // adapter the host made, as the platform has OpenVPN open it.
   static std::vector<std::string> CommandLine(const std::filesystem::path& profile,
                                               std::uint16_t managementPort,
                                               const std::filesystem::path& passwordFile,
-                                              const std::filesystem::path& log);
+                                              const std::filesystem::path& log,
+                                              const std::string& deviceNode);
 
  private:
   // Start's steps.

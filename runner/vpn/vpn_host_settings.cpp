@@ -7,7 +7,7 @@
 #include "runner/platform/exe_directory.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
-#include "runner/vpn/core_files.h"
+#include "runner/platform/core_texts.h"
 
 namespace korvanta {
 
@@ -29,6 +29,7 @@ VpnHostSettings DefaultVpnHostSettings() {
   VpnHostSettings settings;
   settings.xrayCoreFolder = CoreFolderBeside(ExeDirectory());
   settings.openVpnCoreFolder = OpenVpnCoreFolder(settings.xrayCoreFolder);
+  settings.tunDevice = DefaultTunDriver(settings.openVpnCoreFolder);
   settings.privateFolder = DefaultPrivateFolder();
   return settings;
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "runner/vpn/core_files.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/openvpn_timings.h"
 #include "runner/vpn/xray_timings.h"
 
@@ -20,7 +20,7 @@ struct VpnHostSettings {
   // with "not registered".
   std::filesystem::path xrayCoreFolder;
   std::filesystem::path openVpnCoreFolder;
-  std::filesystem::path tunDevice = kTunDevicePath;
+  std::filesystem::path tunDevice = DefaultTunDriver({});
   // The per-user private folder: core configuration, logs, backups of changed settings.
   std::filesystem::path privateFolder;
   // A public host whose resolution proves that DNS through the tunnel works.

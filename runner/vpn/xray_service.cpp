@@ -11,7 +11,7 @@
 
 #include "runner/platform/device_name.h"
 #include "runner/platform/loopback_tcp.h"
-#include "runner/vpn/core_files.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/start_log.h"
 #include "runner/vpn/xray_config_guard.h"
 
@@ -82,8 +82,7 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   LogStartStep("config path: " + configPath.string());
   LogStartStep("xray path: " + corePath.string());
   if (!os_.files().exists(corePath)) {
-    reporter_.setLastError("xray not found next to the app (" + corePath.string() +
-                           ") — run scripts/fetch_xray.sh");
+    reporter_.setLastError(core_text::XrayMissing(corePath));
     return false;
   }
 
@@ -108,7 +107,7 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
     keepEarlyExitOutput(*child);
     reporter_.setLastError("xray exited immediately (code " + exitCodeText(child->exitCode()) +
                            (localProxyPort ? ") — config rejected or its local port taken; see xray log"
-                                           : ") — config rejected or tun failed; see xray log"));
+                                           : ") — " + core_text::XrayTunnelStartFailed() + "; see xray log"));
     LogStartStep(LastError());
     return false;
   }
@@ -238,8 +237,7 @@ void XrayService::keepEarlyExitOutput(ChildProcess& child) {
 
 bool XrayService::SetupTunnel(const TunOptions& options) {
   if (options.adapterName.empty()) {
-    reporter_.setLastError(
-        "startVpn options carry no adapterName; cannot configure the tun device");
+    reporter_.setLastError(core_text::NoAdapterName());
     return false;
   }
   if (options.ipv4Address.empty()) {

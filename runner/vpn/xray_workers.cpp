@@ -6,7 +6,7 @@
 
 #include "runner/platform/clock.h"
 #include "runner/platform/process.h"
-#include "runner/vpn/core_files.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/start_log.h"
 #include "runner/vpn/xray_service.h"
 
