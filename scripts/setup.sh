@@ -25,7 +25,7 @@ packages=(
   # the Debian package: cpack's dependency scan, and its check
   dpkg-dev fakeroot lintian
   # the Windows cross build of the host and helper, and Wine to run its tests
-  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine64
+  g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64
   # test peers and tools used by the integration tests
   v2ray openvpn openssl curl iproute2 gsettings-desktop-schemas
 )

@@ -27,8 +27,13 @@ class ScopedEnv {
 
  private:
   static void apply(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes a variable on Windows, as no value does.
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
     if (value) ::setenv(name.c_str(), value->c_str(), 1);
     else ::unsetenv(name.c_str());
+#endif
   }
 
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;

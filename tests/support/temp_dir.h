@@ -1,12 +1,14 @@
 #pragma once
-// A private folder (mode 0700, from mkdtemp) that is removed with everything in it when the
-// owner goes away, however the test ends.
+// A private folder (mode 0700, from mkdtemp; on Windows a fresh folder in the user's own
+// temporary folder) that is removed with everything in it when the owner goes away,
+// however the test ends.
 #include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,13 +18,7 @@ namespace korvanta::test_support {
 
 class TempDir {
  public:
-  explicit TempDir(std::string_view prefix = "korvanta-test-") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    path_ = pattern;
-  }
+  explicit TempDir(std::string_view prefix = "korvanta-test-") : path_(make(prefix)) {}
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -34,6 +30,26 @@ class TempDir {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
+#ifdef _WIN32
+  static std::filesystem::path make(std::string_view prefix) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                           (std::string(prefix) + std::to_string(random()));
+      if (std::filesystem::create_directory(folder)) return folder;
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+  }
+#else
+  static std::filesystem::path make(std::string_view prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    return pattern;
+  }
+#endif
+
   std::filesystem::path path_;
 };
 

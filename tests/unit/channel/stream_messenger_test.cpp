@@ -1,10 +1,8 @@
-// Two messenger ends over a real socket pair: messages, replies and events cross it, and
+// Two messenger ends over a real socket pair (loopback TCP on Windows): messages, replies and events cross it, and
 // a peer that writes bytes no messenger would write loses its connection and nothing else.
 #include "channel/stream_messenger.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -14,36 +12,39 @@
 
 #include "channel/message_frame.h"
 #include "channel/method_channel.h"
+#include "tests/support/test_sockets.h"
 
 namespace korvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::SocketHandle;
 
-// A Unix stream socket as the messenger's stream.
+// A stream socket as the messenger's stream.
 class SocketStream final : public MessageStream {
  public:
-  explicit SocketStream(int fd) : fd_(fd) {}
-  ~SocketStream() override { ::close(fd_); }
+  explicit SocketStream(SocketHandle fd) : fd_(fd) {}
+  ~SocketStream() override { test_support::closeSocket(fd_); }
   std::size_t read(std::uint8_t* buffer, std::size_t size) override {
-    ssize_t got;
-    do got = ::recv(fd_, buffer, size, 0);
+    long got;
+    do got = ::recv(fd_, reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
     while (got < 0 && errno == EINTR);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
   }
   bool write(std::span<const std::uint8_t> bytes) override {
     while (!bytes.empty()) {
-      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      const long sent = ::send(fd_, reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<int>(bytes.size()), test_support::kNoSignal);
       if (sent < 0 && errno == EINTR) continue;
       if (sent <= 0) return false;
       bytes = bytes.subspan(static_cast<std::size_t>(sent));
     }
     return true;
   }
-  void shutdown() override { ::shutdown(fd_, SHUT_RDWR); }
+  void shutdown() override { test_support::shutdownSocket(fd_); }
 
  private:
-  int fd_;
+  SocketHandle fd_;
 };
 
 // Runs queued tasks until `done` holds or two seconds pass.
@@ -59,8 +60,8 @@ bool pumpUntil(const std::vector<QueuedTaskRunner*>& runners, const std::functio
 
 struct Ends {
   Ends() {
-    int fds[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    SocketHandle fds[2];
+    EXPECT_TRUE(test_support::socketPair(fds));
     app = std::make_unique<StreamMessenger>(std::make_unique<SocketStream>(fds[0]), appRunner);
     host = std::make_unique<StreamMessenger>(std::make_unique<SocketStream>(fds[1]), hostRunner);
   }
@@ -150,8 +151,8 @@ TEST(StreamMessenger, BadBytesEndThatStreamOnly) {
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    SocketHandle fds[2];
+    ASSERT_TRUE(test_support::socketPair(fds));
     auto runner = std::make_shared<QueuedTaskRunner>();
     StreamMessenger helper(std::make_unique<SocketStream>(fds[0]), runner);
     int handled = 0;
@@ -166,14 +167,22 @@ TEST(StreamMessenger, BadBytesEndThatStreamOnly) {
 
     MessageBytes bytes = EncodeFrame({FrameKind::Message, 1, "c", {}}).value();
     bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
-    ASSERT_EQ(::send(fds[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    if (std::string(c.name) == "Truncated") ::shutdown(fds[1], SHUT_WR);
+    ASSERT_EQ(::send(fds[1], reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                     test_support::kNoSignal),
+              static_cast<long>(bytes.size()));
+    if (std::string(c.name) == "Truncated") {
+#ifdef _WIN32
+      ::shutdown(fds[1], SD_SEND);
+#else
+      ::shutdown(fds[1], SHUT_WR);
+#endif
+    }
     ASSERT_TRUE(pumpUntil({runner.get()}, [&] { return !closed.empty() && !owed.empty(); }));
     EXPECT_EQ(closed, std::vector<std::string>{c.reason});
     EXPECT_EQ(handled, 1) << "the good message before the bad bytes is served";
     EXPECT_EQ(owed, std::vector<MessageBytes>{MessageBytes{}});
     EXPECT_FALSE(helper.isOpen());
-    ::close(fds[1]);
+    test_support::closeSocket(fds[1]);
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
-#include "tests/unit/platform_windows/support/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta {
 namespace {
@@ -153,7 +153,7 @@ bool openToEveryone(const fs::path& path) {
 class WindowsFileStoreTest : public ::testing::Test {
  protected:
   FileStore& store_ = SystemFileStore();
-  test_support::TempFolder folder_;
+  test_support::TempDir folder_;
 };
 
 TEST_F(WindowsFileStoreTest, PrivateFolderIsCreatedWithParentsOwnerOnly) {

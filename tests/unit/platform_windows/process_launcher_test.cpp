@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/platform/exe_directory.h"
-#include "tests/unit/platform_windows/support/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta {
 namespace {
@@ -112,7 +112,7 @@ TEST_F(WindowsProcessLauncherTest, ExitCodesAreReported) {
 }
 
 TEST_F(WindowsProcessLauncherTest, WorkingFolderIsTheOneGiven) {
-  test_support::TempFolder folder;
+  test_support::TempDir folder;
   auto child = start({"cwd"}, folder.path().string());
   ASSERT_TRUE(child);
   const std::string printed = readLine(*child);

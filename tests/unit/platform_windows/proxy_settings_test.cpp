@@ -15,7 +15,7 @@
 
 #include "runner/net/system_proxy.h"
 #include "runner/platform/os_services.h"
-#include "tests/unit/platform_windows/support/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanta {
 namespace {
@@ -208,7 +208,7 @@ TEST_F(WindowsProxySettingsTest, ApplyRefusesEndpointsThatCouldBreakTheList) {
 // The switch as the host runs it, with the user's settings in a backup file until they
 // are back.
 TEST_F(WindowsProxySettingsTest, SystemProxyRestoresFromItsBackupFileAfterACrash) {
-  test_support::TempFolder folder;
+  test_support::TempDir folder;
   const std::filesystem::path backup = folder / "proxy-backup";
   writeAll(userSettings()[0].values);
   const Values user = readAll();

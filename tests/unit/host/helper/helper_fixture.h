@@ -3,7 +3,11 @@
 // temporary folder, with its hub, event thread and log; and a wait that runs a client's
 // queue.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -35,15 +39,35 @@ inline bool pumpUntil(QueuedTaskRunner& runner, const std::function<bool()>& don
   return true;
 }
 
+// Who may call a helper made for a test: this test program, as it runs.
+inline HelperAccess TestCallerAccess() {
+  HelperAccess access;
+#ifdef _WIN32
+  wchar_t program[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  access.programFolder = std::filesystem::path(std::wstring(program, length)).parent_path();
+#else
+  access.groupId = static_cast<std::uint32_t>(::getgid());
+#endif
+  return access;
+}
+
+// How the helper's log names this process when it attaches.
+inline std::string OwnCallerInLog() {
+#ifdef _WIN32
+  return "client pid " + std::to_string(GetCurrentProcessId());
+#else
+  return "client uid " + std::to_string(::getuid());
+#endif
+}
+
 // The helper: a VPN host on the fake OS layer, its event thread, the hub and the server.
 struct Helper {
-  Helper() {
+  explicit Helper(HelperAccess access = TestCallerAccess()) {
     settings.privateFolder = vpn_test::kInMemoryRoot / "state";
     settings.servesSystemProxy = false;
     host = std::make_unique<VpnHost>(os, events, settings);
     host->RegisterVpnChannels(hub);
-    HelperAccess access;
-    access.groupId = static_cast<std::uint32_t>(::getgid());
     server = std::make_unique<HelperServer>(hub, events, access,
                                             [this](const std::string& line) {
                                               std::lock_guard lock(logMutex);
@@ -59,7 +83,14 @@ struct Helper {
     thread.join();
     host.reset();
   }
-  std::string socket() const { return (temp.path() / "helper.sock").string(); }
+  // A path of the test's own: a socket in its folder, or a pipe named after that folder.
+  std::string socket() const {
+#ifdef _WIN32
+    return R"(\\.\pipe\)" + temp.path().filename().string();
+#else
+    return (temp.path() / "helper.sock").string();
+#endif
+  }
 
   test_support::TempDir temp{"korvanta-helper-"};
   vpn_test::InMemoryOs os;

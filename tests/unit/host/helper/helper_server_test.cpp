@@ -4,8 +4,6 @@
 #include "runner/helper/helper_server.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -91,7 +89,7 @@ TEST(HelperServer, ClientsShareOneServiceAndEveryListenerGetsTheEvents) {
   EXPECT_EQ(proxy->errorCode, "NOT_SERVED");
   std::lock_guard lock(helper.logMutex);
   ASSERT_FALSE(helper.log.empty());
-  EXPECT_NE(helper.log.front().find("client uid " + std::to_string(::getuid())), std::string::npos);
+  EXPECT_NE(helper.log.front().find(helper_test::OwnCallerInLog()), std::string::npos) << helper.log.front();
 }
 
 TEST(HelperServer, AClientWritingGarbageIsDroppedAndTheOthersAreServed) {

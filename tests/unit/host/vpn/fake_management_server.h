@@ -17,12 +17,6 @@
 // Each "status 2" answer carries the counters 1000 + 100·n received and 2000 + 10·n sent
 // for the n-th status command (n from 0), so the traffic grows by 100 and 10 a poll.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,8 +27,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_sockets.h"
+
 
 namespace korvanta::vpn_test {
+
+using test_support::SocketHandle;
 
 class FakeManagementServer {
  public:
@@ -44,9 +42,9 @@ class FakeManagementServer {
   // holds when a client logs in.
   void listen(std::uint16_t port, std::function<std::string()> passwordFile) {
     passwordFile_ = std::move(passwordFile);
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = test_support::tcpSocket();
     const int on = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -68,8 +66,8 @@ class FakeManagementServer {
   void close() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) ::close(listener_);
-    listener_ = -1;
+    if (listener_ != test_support::kNoSocket) test_support::closeSocket(listener_);
+    listener_ = test_support::kNoSocket;
   }
 
   void announceConnected() {
@@ -113,16 +111,15 @@ class FakeManagementServer {
 
  private:
   // Waits for readable data on `fd`, watching for close(); false when stopping.
-  bool waitReadable(int fd) {
+  bool waitReadable(SocketHandle fd) {
     while (!stopping_) {
-      pollfd waiting{fd, POLLIN, 0};
-      if (::poll(&waiting, 1, 5) > 0) return true;
+      if (test_support::readable(fd, 5)) return true;
     }
     return false;
   }
 
   // The next line the client sent, without CR LF; false when the connection ended.
-  bool readLine(int fd, std::string& pending, std::string& line) {
+  bool readLine(SocketHandle fd, std::string& pending, std::string& line) {
     for (;;) {
       if (const auto feed = pending.find('\n'); feed != std::string::npos) {
         line = pending.substr(0, feed);
@@ -132,14 +129,14 @@ class FakeManagementServer {
       }
       if (!waitReadable(fd)) return false;
       char buffer[512];
-      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      const auto got = ::recv(fd, buffer, sizeof buffer, 0);
       if (got <= 0) return false;
       pending.append(buffer, static_cast<std::size_t>(got));
     }
   }
 
-  static void sendText(int fd, const std::string& text) {
-    ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+  static void sendText(SocketHandle fd, const std::string& text) {
+    ::send(fd, text.data(), static_cast<int>(text.size()), test_support::kNoSignal);
   }
 
   std::string stateLine() {
@@ -151,14 +148,14 @@ class FakeManagementServer {
 
   void serve() {
     while (waitReadable(listener_)) {
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      const SocketHandle fd = ::accept(listener_, nullptr, nullptr);
+      if (fd == test_support::kNoSocket) continue;
       serveConnection(fd);
-      ::close(fd);
+      test_support::closeSocket(fd);
     }
   }
 
-  void serveConnection(int fd) {
+  void serveConnection(SocketHandle fd) {
     sendText(fd, "ENTER PASSWORD:");
     std::string pending;
     std::string line;
@@ -187,7 +184,7 @@ class FakeManagementServer {
     }
   }
 
-  void serveCommands(int fd, std::string& pending) {
+  void serveCommands(SocketHandle fd, std::string& pending) {
     std::string line;
     int polls = 0;
     while (readLine(fd, pending, line)) {
@@ -220,7 +217,7 @@ class FakeManagementServer {
     }
   }
 
-  int listener_ = -1;
+  SocketHandle listener_ = test_support::kNoSocket;
   std::function<std::string()> passwordFile_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

@@ -4,9 +4,6 @@
 #include "runner/vpn/openvpn_management.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -126,27 +123,14 @@ TEST_F(OpenVpnManagementLogin, RefusedPasswordGivesNoConnection) {
   EXPECT_TRUE(server.commands().empty());
 }
 
-// A port that was free a moment ago: nothing listens there.
-std::uint16_t unusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST_F(OpenVpnManagementLogin, NothingListening) {
-  EXPECT_EQ(OpenManagement(unusedPort(), "s3cret", timings, failure, afterLogin), nullptr);
+  EXPECT_EQ(OpenManagement(test_support::unusedLoopbackPort(), "s3cret", timings, failure, afterLogin), nullptr);
   EXPECT_EQ(failure, "connect failed");
 }
 
 TEST_F(OpenVpnManagementLogin, SilentPeerIsNoOpenVpn) {
   // Listening without ever answering: the connection is accepted by the kernel only.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const test_support::SocketHandle fd = test_support::tcpSocket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -157,7 +141,7 @@ TEST_F(OpenVpnManagementLogin, SilentPeerIsNoOpenVpn) {
   timings.managementGreetingMs = 20;
   EXPECT_EQ(OpenManagement(ntohs(address.sin_port), "s3cret", timings, failure, afterLogin), nullptr);
   EXPECT_EQ(failure, "no password prompt (timed out)");
-  ::close(fd);
+  test_support::closeSocket(fd);
 }
 
 }  // namespace
