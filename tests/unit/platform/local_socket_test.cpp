@@ -117,5 +117,24 @@ TEST(LocalSocket, GroupMembership) {
   EXPECT_FALSE(GroupIdByName("korvanta-no-such-group"));
 }
 
+TEST(LocalSocket, CallerCheckAdmitsGroupMembersOrRootAloneWithoutAGroup) {
+  CallerPolicy policy;
+  policy.groupName = "korvanta";
+  policy.groupId = 999;
+  const PeerIdentity member{7, 1000, 100, {999}};
+  const PeerIdentity outsider{8, 1001, 100, {27}};
+  const PeerIdentity root{9, 0, 0, {}};
+  EXPECT_TRUE(CheckCaller(member, policy).admitted);
+  EXPECT_EQ(CheckCaller(member, policy).who, "uid 1000 pid 7");
+  const CallerVerdict refused = CheckCaller(outsider, policy);
+  EXPECT_FALSE(refused.admitted);
+  EXPECT_EQ(refused.reason, "not in group korvanta");
+  EXPECT_EQ(refused.refusal, "permission denied: user 1001 is not in group korvanta");
+  // A group that does not exist on this machine leaves root alone.
+  policy.groupId.reset();
+  EXPECT_FALSE(CheckCaller(member, policy).admitted);
+  EXPECT_TRUE(CheckCaller(root, policy).admitted);
+}
+
 }  // namespace
 }  // namespace korvanta
