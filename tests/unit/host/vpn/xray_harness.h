@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "runner/net/tun_network.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/xray_service.h"
 #include "tests/unit/host/vpn/vpn_test_support.h"
 
@@ -61,7 +62,7 @@ struct XrayHarness {
     return options;
   }
 
-  std::filesystem::path corePath() const { return settings.coreFolder / "xray"; }
+  std::filesystem::path corePath() const { return settings.coreFolder / kXrayCoreFileName; }
   std::filesystem::path configPath() const { return settings.privateFolder / "xray_config.json"; }
   std::filesystem::path logPath() const { return settings.privateFolder / "xray.log"; }
   std::filesystem::path startLogPath() const { return settings.privateFolder / "vpn_start.log"; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/platform/core_texts.h"
 #include "tests/unit/host/vpn/xray_harness.h"
 
 namespace korvanta {
@@ -129,8 +130,7 @@ TEST(XrayServiceStartTest, FailuresBeforeTheCoreRunsLeaveOnlyTheFirstStopsEvent)
        0},
       {"core missing", [](XrayHarness& h) { h.os.fileStore.remove(h.corePath()); },
        [](const XrayHarness& h) {
-         return "xray not found next to the app (" + h.corePath().string() +
-                ") — run scripts/fetch_xray.sh";
+         return core_text::XrayMissing(h.corePath());
        },
        0},
       {"spawn refused",
@@ -180,8 +180,8 @@ TEST(XrayServiceStartTest, ACoreThatExitsDuringTheWaitFailsAndStartsNoWorker) {
   XrayService& service = h.make();
 
   EXPECT_FALSE(service.Start(kConfig, XrayHarness::options()));
-  EXPECT_EQ(service.LastError(),
-            "xray exited immediately (code 23) — config rejected or tun failed; see xray log");
+  EXPECT_EQ(service.LastError(), "xray exited immediately (code 23) — " +
+                                     core_text::XrayTunnelStartFailed() + "; see xray log");
   // What the core said is where the message points.
   EXPECT_EQ(h.text(h.logPath()), "Failed to start: tun: operation not permitted\n");
   EXPECT_TRUE(h.recorder.hasLog("Failed to start: tun: operation not permitted"));
@@ -274,6 +274,7 @@ TEST(XrayServiceSetupTunnelTest, RetriesOnlyADeviceThatIsNotFoundYet) {
     EXPECT_TRUE(h.recorder.hasLog("[vpn] SetupTunnel failed: " + error +
                                   "; calling Stop() and returning false"));
     // The failed start stops the core and reports a second "disconnected".
+    ASSERT_NE(h.os.launcher.lastChild(), nullptr) << "the core was never started";
     EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
     EXPECT_FALSE(h.os.fileStore.exists(h.configPath()));
     EXPECT_EQ(h.recorder.statuses(), (Statuses{"disconnected", "disconnected"}));
@@ -284,11 +285,11 @@ TEST(XrayServiceSetupTunnelTest, IncompleteOptionsAreRefused) {
   struct Case {
     const char* name;
     std::function<void(TunOptions&)> change;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"no adapter name", [](TunOptions& o) { o.adapterName.clear(); },
-       "startVpn options carry no adapterName; cannot configure the tun device"},
+       core_text::NoAdapterName()},
       {"no IPv4 address", [](TunOptions& o) { o.ipv4Address.clear(); },
        "startVpn options carry no ipv4Address"},
   };
@@ -401,6 +402,7 @@ TEST(XrayServiceProxyOnlyTest, ACoreWithoutItsLocalPortOrWithADeviceDoesNotRun) 
     EXPECT_EQ(service.LastError(), c.error);
     EXPECT_EQ(h.os.launcher.runSpawnCount(), c.spawns);
     if (c.spawns > 0) {
+      ASSERT_NE(h.os.launcher.lastChild(), nullptr) << "the core was never started";
       EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
       EXPECT_EQ(h.text(h.logPath()), "listen tcp 127.0.0.1:10808: address already in use\n");
     }
