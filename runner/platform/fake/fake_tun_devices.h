@@ -26,6 +26,9 @@ class FakeTunDevices final : public TunDevices {
 
   SysStatus createPersistent(const std::string& name) override;
   SysStatus remove(const std::string& name) override;
+  // Unlike the name, as a Windows adapter's GUID is, so that a test sees which of the
+  // two reached OpenVPN.
+  std::string deviceNode(const std::string& name) override { return "{node of " + name + "}"; }
 
   void failNextCreate(SysStatus status);
   void failNextRemove(SysStatus status);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/openvpn_management_port.h"
 #include "tests/unit/host/vpn/openvpn_harness.h"
 
@@ -55,12 +56,15 @@ TEST(OpenVpnServiceStart, RunsOpenVpnOnTheHostsDeviceAndUndoesEverythingOnStop) 
   const std::string port = std::to_string(h.lastPort().value_or(0));
   EXPECT_EQ(specs[0].program, h.corePath().string());
   EXPECT_EQ(specs[0].workingDirectory, h.settings.coreFolder.string());
-  EXPECT_EQ(specs[0].arguments,
-            (std::vector<std::string>{"--config", h.profilePath().string(), "--script-security",
-                                      "1", "--management", "127.0.0.1", port,
-                                      h.passwordPath().string(), "--management-query-passwords",
-                                      "--verb", "3", "--dev", "Korvanta", "--dev-type", "tun",
-                                      "--disable-dco", "--log", h.logPath().string()}));
+  std::vector<std::string> arguments{"--config", h.profilePath().string(), "--script-security",
+                                     "1", "--management", "127.0.0.1", port,
+                                     h.passwordPath().string(), "--management-query-passwords",
+                                     "--verb", "3"};
+  // The host's device, opened as this system's OpenVPN opens one.
+  for (std::string& option : OpenVpnDeviceOptions("Korvanta", h.os.tun.deviceNode("Korvanta")))
+    arguments.push_back(std::move(option));
+  arguments.insert(arguments.end(), {"--log", h.logPath().string()});
+  EXPECT_EQ(specs[0].arguments, arguments);
   EXPECT_EQ(service.LogPath(), h.logPath().string());
 
   // The password file is owner-only and holds what the host then answered with.
@@ -289,12 +293,7 @@ TEST_P(OpenVpnDeviceTest, OnlyLayerThreeProfilesStart) {
     return;
   }
   EXPECT_FALSE(started);
-  const std::string expected =
-      std::string("this node's .ovpn declares 'dev ") + c.refusedDevice +
-      "' (layer 2), but the Linux client can only drive a tun device (/dev/net/tun), which is "
-      "layer-3 ('dev tun') only. The OpenVPN server must be configured with OPENVPN_DEV=tun "
-      "(dev tun / dev-type tun in server.conf) — it cannot be fixed on the client side, "
-      "because OpenVPN requires both ends to use the same device type.";
+  const std::string expected = core_text::Layer2Profile(c.refusedDevice);
   EXPECT_EQ(service.LastError(), expected);
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] " + expected));
   EXPECT_TRUE(h.os.launcher.specs().empty());
@@ -317,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
   const char* name;
   std::function<void(OpenVpnHarness&)> arrange;
-  const char* error;  // {core}, {tun} and {private} stand for the harness's paths
+  std::function<std::string(const OpenVpnHarness&)> error;
   bool spawned;
 };
 
@@ -330,15 +329,7 @@ TEST_P(OpenVpnStartFailureTest, FailsWithItsText) {
   OpenVpnService& service = h.make();
   EXPECT_FALSE(service.Start(OpenVpnHarness::kProfile, OpenVpnHarness::options()));
 
-  std::string expected = c.error;
-  auto replace = [&expected](const std::string& key, const std::string& value) {
-    if (const auto at = expected.find(key); at != std::string::npos)
-      expected.replace(at, key.size(), value);
-  };
-  replace("{core}", h.corePath().string());
-  replace("{tun}", h.settings.tunDevice.string());
-  replace("{private}", h.settings.privateFolder.string());
-  EXPECT_EQ(service.LastError(), expected);
+  EXPECT_EQ(service.LastError(), c.error(h));
   EXPECT_EQ(h.os.launcher.runSpawnCount(), c.spawned ? 1u : 0u);
   EXPECT_EQ(service.LogPath(), "");
 }
@@ -352,37 +343,47 @@ INSTANTIATE_TEST_SUITE_P(
                       h.os.fileStore.addFile(vpn_test::kInMemoryRoot / "blocker");
                       h.settings.privateFolder = vpn_test::kInMemoryRoot / "blocker" / "private";
                     },
-                    "cannot write ovpn config to {private}/client.ovpn", false},
+                    [](const OpenVpnHarness& h) {
+                      return "cannot write ovpn config to " + h.profilePath().string();
+                    },
+                    false},
         FailureCase{"ManagementPasswordNotWritable",
                     [](OpenVpnHarness& h) {
                       h.os.fileStore.failWrites(h.passwordPath(), SysStatus::fromErrno(ENOSPC));
                     },
-                    "cannot write the management password file to "
-                    "{private}/openvpn_management.pw",
+                    [](const OpenVpnHarness& h) {
+                      return "cannot write the management password file to " +
+                             h.passwordPath().string();
+                    },
                     false},
         FailureCase{"CoreFolderNotRegistered",
                     [](OpenVpnHarness& h) { h.settings.coreFolder.clear(); },
-                    "openvpn exe dir not registered", false},
+                    [](const OpenVpnHarness&) { return std::string("openvpn exe dir not registered"); },
+                    false},
         FailureCase{"CoreMissing", [](OpenVpnHarness& h) { h.os.fileStore.remove(h.corePath()); },
-                    "openvpn not found next to the app ({core}) — run scripts/fetch_openvpn.sh "
-                    "and rebuild",
+                    [](const OpenVpnHarness& h) { return core_text::OpenVpnMissing(h.corePath()); },
                     false},
         FailureCase{"TunDriverMissing",
                     [](OpenVpnHarness& h) { h.os.fileStore.remove(h.settings.tunDevice); },
-                    "/dev/net/tun not found ({tun}) — this device IS the virtual network "
-                    "driver; without it OpenVPN cannot create any adapter",
+                    [](const OpenVpnHarness& h) {
+                      return core_text::TunDriverMissingOnStart(h.settings.tunDevice);
+                    },
                     false},
         FailureCase{"AdapterRefused",
                     [](OpenVpnHarness& h) { h.os.tun.failNextCreate(SysStatus::fromErrno(EPERM)); },
-                    "cannot create the tun adapter: TUNSETIFF/TUNSETPERSIST failed for tun "
-                    "device 'Korvanta' (errno 1: Operation not permitted) — this is what "
-                    "OpenVPN needs to build the tunnel; the kernel's /dev/net/tun driver makes "
-                    "it (run as root, or with CAP_NET_ADMIN, if it is refused)",
+                    // The adapter's own reason, whole, inside the driver's sentence.
+                    [](const OpenVpnHarness&) {
+                      return core_text::AdapterCreateFailed(core_text::TunDeviceCreateFailed(
+                          "Korvanta", SysStatus::fromErrno(EPERM)));
+                    },
                     false},
         FailureCase{
             "SpawnRefused",
             [](OpenVpnHarness& h) { h.os.launcher.refuseSpawns(SysStatus::fromErrno(EACCES)); },
-            "posix_spawn failed for {core} (err 13)", false}),
+            [](const OpenVpnHarness& h) {
+              return "posix_spawn failed for " + h.corePath().string() + " (err 13)";
+            },
+            false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // ---- OpenVPN ending at once ----------------------------------------------------------
@@ -474,6 +475,7 @@ TEST(OpenVpnServiceInstall, RetriesAnUnlistedDeviceTwentyFiveTimesThenStops) {
       << error;
   EXPECT_TRUE(h.recorder.hasLog("[openvpn] InstallWintunRoute failed: " + error));
   // The failure stopped everything at once.
+  ASSERT_NE(h.os.launcher.lastChild(), nullptr) << "openvpn was never started";
   EXPECT_EQ(h.os.launcher.lastChild()->terminateCount(), 1);
   EXPECT_EQ(countOf(h.os.tun.calls(), "remove Korvanta"), 1u);
   EXPECT_FALSE(h.os.fileStore.exists(h.profilePath()));

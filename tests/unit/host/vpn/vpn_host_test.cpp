@@ -14,6 +14,7 @@
 
 #include "channel/event_channel.h"
 #include "channel/method_channel.h"
+#include "runner/platform/core_texts.h"
 #include "tests/unit/channel/channel_fixture.h"
 #include "tests/unit/host/vpn/vpn_test_support.h"
 
@@ -48,7 +49,7 @@ class VpnHostTest : public ::testing::Test {
     settings.xrayTimings.fastProbePeriodMs = kNever;
     settings.xrayTimings.healthPeriodMs = kNever;
     os.nameResolver.setDefault(false);
-    os.fileStore.addFile(settings.xrayCoreFolder / "xray", "core");
+    os.fileStore.addFile(settings.xrayCoreFolder / kXrayCoreFileName, "core");
     os.fileStore.addFile(settings.tunDevice);
   }
 
@@ -93,10 +94,13 @@ class VpnHostTest : public ::testing::Test {
         pattern.replace(at, key.size(), value);
       }
     };
-    replace("{xray}", settings.xrayCoreFolder.string());
-    replace("{openvpn}", settings.openVpnCoreFolder.string());
-    replace("{tun}", settings.tunDevice.string());
-    replace("{private}", settings.privateFolder.string());
+    replace("{xrayMissing}", core_text::XrayMissing(std::nullopt));
+    replace("{openVpnMissing}",
+            core_text::OpenVpnMissing(settings.openVpnCoreFolder / kOpenVpnCoreFileName));
+    replace("{tunDriverMissing}", core_text::TunDriverMissingOnCheck(settings.tunDevice));
+    replace("{noAdapterName}", core_text::NoAdapterName());
+    replace("{xrayTunnelStartFailed}", core_text::XrayTunnelStartFailed());
+    replace("{xrayLog}", (settings.privateFolder / "xray.log").string());
     return pattern;
   }
 
@@ -114,7 +118,9 @@ class VpnHostTest : public ::testing::Test {
 struct Step {
   std::string method;
   EncodableValue arguments;
-  MethodReply expected;  // error messages may name {xray}, {openvpn}, {tun}, {private}
+  // Error messages may hold {xrayMissing}, {openVpnMissing}, {tunDriverMissing},
+  // {noAdapterName}, {xrayTunnelStartFailed} and {xrayLog}: this system's texts and paths.
+  MethodReply expected;
 };
 
 struct DispatchCase {
@@ -132,9 +138,6 @@ const EncodableMap kZeroTraffic{{"bytesIn", std::int64_t{0}},
                                 {"bytesOutPerSec", std::int64_t{0}},
                                 {"connectedMs", std::int64_t{0}}};
 
-const char* kOpenVpnMissing =
-    "openvpn not found next to the app ({openvpn}/openvpn) — run scripts/fetch_openvpn.sh and "
-    "rebuild";
 const char* kMissingConfig = "Missing config (neither startVpn nor prepareConfig supplied one)";
 
 std::vector<DispatchCase> dispatchCases() {
@@ -167,34 +170,27 @@ std::vector<DispatchCase> dispatchCases() {
       {"CheckCoreXrayMissing",
        [](VpnHostSettings& s, FakeFileStore&) { s.xrayCoreFolder = s.xrayCoreFolder / "elsewhere"; },
        {{"checkCore", map({{"family", "xray"}}),
-         err("CORE_MISSING", "xray not found next to the app — run scripts/fetch_xray.sh")}}},
+         err("CORE_MISSING", "{xrayMissing}")}}},
       {"CheckCoreOpenVpnSelectsItEvenWhenFailing",
        none,
-       {{"checkCore", map({{"family", "openvpn"}}), err("CORE_MISSING", kOpenVpnMissing)},
+       {{"checkCore", map({{"family", "openvpn"}}), err("CORE_MISSING", "{openVpnMissing}")},
         // A map without a family, or no map, checks the family selected before.
-        {"checkCore", map({}), err("CORE_MISSING", kOpenVpnMissing)},
-        {"checkCore", "openvpn?", err("CORE_MISSING", kOpenVpnMissing)}}},
+        {"checkCore", map({}), err("CORE_MISSING", "{openVpnMissing}")},
+        {"checkCore", "openvpn?", err("CORE_MISSING", "{openVpnMissing}")}}},
       {"CheckCoreOpenVpnFolderNotSet",
        [](VpnHostSettings& s, FakeFileStore&) { s.openVpnCoreFolder.clear(); },
        {{"checkCore", map({{"family", "openvpn"}}),
          err("CORE_MISSING", "openvpn exe dir not configured")}}},
       {"CheckCoreOpenVpnWithoutTunDriver",
        [](VpnHostSettings& s, FakeFileStore& files) {
-         files.addFile(s.openVpnCoreFolder / "openvpn", "core");
+         files.addFile(s.openVpnCoreFolder / kOpenVpnCoreFileName, "core");
          files.remove(s.tunDevice);
        },
-       {{"checkCore", map({{"family", "openvpn"}}),
-         err("CORE_MISSING",
-             "/dev/net/tun not found ({tun}) — /dev/net/tun IS the virtual network driver; "
-             "OpenVPN cannot create an adapter without it")},
-        {"checkCore", map({}),
-         err("CORE_MISSING",
-             "/dev/net/tun not found ({tun}) — /dev/net/tun IS "
-             "the virtual network driver; OpenVPN cannot "
-             "create an adapter without it")}}},
+       {{"checkCore", map({{"family", "openvpn"}}), err("CORE_MISSING", "{tunDriverMissing}")},
+        {"checkCore", map({}), err("CORE_MISSING", "{tunDriverMissing}")}}},
       {"CheckCoreOpenVpnPresent",
        [](VpnHostSettings& s, FakeFileStore& files) {
-         files.addFile(s.openVpnCoreFolder / "openvpn", "core");
+         files.addFile(s.openVpnCoreFolder / kOpenVpnCoreFileName, "core");
        },
        {{"checkCore", map({{"family", "openvpn"}}), ok(true)}}},
       {"SelectBackendNeedsAFamily",
@@ -208,7 +204,7 @@ std::vector<DispatchCase> dispatchCases() {
        {{"selectBackend", map({{"family", "OpenVPN"}}), ok(true)},
         {"checkCore", map({}), ok(true)},  // Xray's check
         {"selectBackend", map({{"family", "openvpn"}}), ok(true)},
-        {"checkCore", map({}), err("CORE_MISSING", kOpenVpnMissing)}}},
+        {"checkCore", map({}), err("CORE_MISSING", "{openVpnMissing}")}}},
       {"StartVpnWithoutArguments",
        none,
        {{"startVpn", {}, err("ARGS", "Missing arguments")}, {"getStatus", {}, ok("disconnected")}}},
@@ -218,13 +214,11 @@ std::vector<DispatchCase> dispatchCases() {
       {"StartVpnWithEmptyOptions",
        none,
        {{"startVpn", map({{"config", "{}"}, {"options", EncodableMap{}}}),
-         err("START",
-             "startVpn options carry no adapterName; cannot configure the tun device (log: "
-             "{private}/xray.log)")}}},
+         err("START", "{noAdapterName} (log: {xrayLog})")}}},
       {"StartVpnOpenVpnWithoutItsCore",
        none,
        {{"startVpn", map({{"config", "client\n<ca>\nCERT\n</ca>\n"}, {"family", "openvpn"}}),
-         err("START", kOpenVpnMissing)}}},
+         err("START", "{openVpnMissing}")}}},
       {"StopVpnFirstCreatesNoRegistry",
        none,
        {{"stopVpn", {}, ok("ok")},
@@ -371,8 +365,8 @@ TEST_F(VpnHostTest, StartErrorCarriesTheBackendsMessageAndLogPath) {
   makeHost();
   listen();
   EXPECT_EQ(call("startVpn", map({{"config", "{}"}, {"options", startOptions()}})),
-            err("START", text("xray exited immediately (code 23) — config rejected or tun failed; "
-                              "see xray log (log: {private}/xray.log)")
+            err("START", text("xray exited immediately (code 23) — {xrayTunnelStartFailed}; "
+                              "see xray log (log: {xrayLog})")
                              .c_str()));
   EXPECT_TRUE(receivedStatuses().empty()) << "nothing was up, so nothing changed";
 }
