@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/platform/core_texts.h"
 #include "runner/platform/fake/fake_network_config.h"
 #include "runner/platform/fake/fake_tun_devices.h"
 
@@ -47,11 +48,11 @@ TEST_F(TunAdapterTest, FailuresSayWhyAndHoldNothing) {
   EXPECT_FALSE(adapter.Create(""));
   EXPECT_EQ(adapter.lastError(), "adapter name is empty");
 
-  devices.failNextCreate(SysStatus::fromErrno(EPERM));
+  const SysStatus refused = SysStatus::fromErrno(EPERM);
+  devices.failNextCreate(refused);
   EXPECT_FALSE(adapter.Create("Korvanta"));
-  EXPECT_EQ(adapter.lastError(),
-            "TUNSETIFF/TUNSETPERSIST failed for tun device 'Korvanta' (errno 1: Operation not "
-            "permitted)");
+  EXPECT_EQ(adapter.lastError(), core_text::TunDeviceCreateFailed("Korvanta", refused));
+  EXPECT_NE(adapter.lastError().find(refused.message), std::string::npos) << adapter.lastError();
   EXPECT_EQ(adapter.name(), "");
   adapter.Close();  // nothing held: nothing to remove, the error stays readable
   EXPECT_EQ(devices.calls(), std::vector<std::string>{"create Korvanta"});
@@ -61,10 +62,11 @@ TEST_F(TunAdapterTest, FailuresSayWhyAndHoldNothing) {
 TEST_F(TunAdapterTest, CloseReportsARefusedRemovalButNotAMissingDevice) {
   TunAdapter adapter(devices);
   ASSERT_TRUE(adapter.Create("Korvanta"));
-  devices.failNextRemove(SysStatus::fromErrno(EBUSY));
+  const SysStatus busy = SysStatus::fromErrno(EBUSY);
+  devices.failNextRemove(busy);
   adapter.Close();
-  EXPECT_EQ(adapter.lastError(),
-            "removing tun device 'Korvanta' failed (errno 16: Device or resource busy)");
+  EXPECT_EQ(adapter.lastError(), core_text::TunDeviceRemoveFailed("Korvanta", busy));
+  EXPECT_NE(adapter.lastError().find(busy.message), std::string::npos) << adapter.lastError();
   EXPECT_EQ(adapter.name(), "");
 
   ASSERT_TRUE(adapter.Create("Gone"));

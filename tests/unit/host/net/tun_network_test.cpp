@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "runner/platform/core_texts.h"
+#include "runner/platform/device_name.h"
 #include "runner/platform/fake/fake_network_config.h"
 
 namespace korvanta {
@@ -20,6 +22,12 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using Op = FakeNetworkConfig::Operation;
+
+// `step`'s failure as the fake layer reports a gateway that is not on the link, with the C
+// library's own text for the code.
+std::string unreachable(const std::string& step) {
+  return FormatSysError(step, SysStatus::fromErrno(ENETUNREACH));
+}
 
 // A machine with a physical uplink and the tunnel device a core has opened.
 class TunNetworkTest : public ::testing::Test {
@@ -120,19 +128,34 @@ TEST_F(TunNetworkTest, DefaultRouteGoesThroughTheDerivedGatewayOrStraightOntoThe
   }
 }
 
-// Linux device names are exact: OpenVPN's persistent "Korvanta" is not Xray's "korvanta".
-TEST_F(TunNetworkTest, AdapterNameIsMatchedExactly) {
+// Device names compare as the system compares them: exactly on Linux, where OpenVPN's
+// persistent "Korvanta" is not Xray's "korvanta"; ignoring case on Windows.
+TEST_F(TunNetworkTest, AdapterNameIsMatchedAsTheSystemComparesNames) {
+  net_.removeLink(tun_);
+  const std::uint32_t openVpnDevice = net_.createLink("Korvanta", "tun");
+  TunNetwork tun = makeTun();
+  const bool installed = tun.Install("korvanta", "172.19.0.1", 30, "", 0, {});
+  if (SameDeviceName("korvanta", "Korvanta")) {
+    ASSERT_TRUE(installed) << tun.lastError();
+    EXPECT_EQ(tun.interfaceIndex(), openVpnDevice);
+    EXPECT_THAT(net_.findLink(openVpnDevice)->addresses, Not(IsEmpty()));
+    tun.Uninstall();
+    expectTunnelClean(openVpnDevice);
+  } else {
+    EXPECT_FALSE(installed);
+    EXPECT_THAT(net_.findLink(openVpnDevice)->addresses, IsEmpty());
+  }
+}
+
+TEST_F(TunNetworkTest, OfTwoDevicesNamedAlikeButForCaseTheExactOneIsConfigured) {
+  if (SameDeviceName("korvanta", "Korvanta"))
+    GTEST_SKIP() << "adapter names here ignore case, so no two adapters differ only in case";
   const std::uint32_t openVpnDevice = net_.createLink("Korvanta", "tun");
   TunNetwork tun = makeTun();
   EXPECT_TRUE(tun.Install("korvanta", "172.19.0.1", 30, "", 0, {}));
   EXPECT_EQ(tun.interfaceIndex(), tun_);
   EXPECT_THAT(net_.findLink(openVpnDevice)->addresses, IsEmpty());
   tun.Uninstall();
-
-  net_.removeLink(tun_);
-  TunNetwork other = makeTun();
-  EXPECT_FALSE(other.Install("korvanta", "172.19.0.1", 30, "", 0, {}));
-  EXPECT_THAT(net_.findLink(openVpnDevice)->addresses, IsEmpty());
 }
 
 TEST_F(TunNetworkTest, MissingAdapterFailsAtOnceNamingTheAdaptersSeen) {
@@ -145,7 +168,7 @@ TEST_F(TunNetworkTest, MissingAdapterFailsAtOnceNamingTheAdaptersSeen) {
   EXPECT_FALSE(tun.ok());
   EXPECT_FALSE(tun.installed());
   const std::string expected =
-      "adapter 'korvanta' not found (is /dev/net/tun available to xray?). Adapters seen: eth0, lo";
+      "adapter 'korvanta' not found " + core_text::AdapterNotFoundHint() + ". Adapters seen: eth0, lo";
   EXPECT_EQ(tun.lastError(), expected);
   EXPECT_THAT(net_.operations(), ElementsAre(Op::ListLinks));
   EXPECT_THAT(log_, ElementsAre("TUN: resolving adapter 'korvanta'",
@@ -200,8 +223,8 @@ TEST_F(TunNetworkTest, FailedStepsAccumulateAndRollBackEveryDefaultRouteOfTheDev
   EXPECT_EQ(tun.interfaceIndex(), 0u);
   // Without its address the gateway is not on the link, so the route is refused too.
   EXPECT_EQ(tun.lastError(),
-            "add address failed for 172.19.0.1 (errno 1: Operation not permitted); "
-            "add route (0.0.0.0/0 via 172.19.0.2) failed (errno 101: Network is unreachable)");
+            "add address failed for 172.19.0.1 (errno 1: Operation not permitted); " +
+                unreachable("add route (0.0.0.0/0 via 172.19.0.2) failed"));
   EXPECT_THAT(log_, Contains("TUN: IPv4 address FAILED: add address failed for 172.19.0.1 (errno "
                              "1: Operation not permitted)"));
   EXPECT_THAT(log_, Contains("TUN: IPv6 address ok"));  // later steps still ran
@@ -218,7 +241,7 @@ TEST_F(TunNetworkTest, UnusableTunnelAddressesAreReportedAndRolledBack) {
     const char* ipv4;
     int prefix;
     const char* ipv6;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"10.0.0.1", 32, "", "cannot derive on-link gateway from tunnel address 10.0.0.1/32"},
@@ -228,8 +251,8 @@ TEST_F(TunNetworkTest, UnusableTunnelAddressesAreReportedAndRolledBack) {
        "cannot derive on-link gateway from tunnel address 10.8.0.2 /24"},
       // The gateway derivation reads four digits, the address step does not.
       {"0010.8.0.2", 24, "",
-       "cannot parse tunnel address '0010.8.0.2'; "
-       "add route (0.0.0.0/0 via 10.8.0.2) failed (errno 101: Network is unreachable)"},
+       "cannot parse tunnel address '0010.8.0.2'; " +
+           unreachable("add route (0.0.0.0/0 via 10.8.0.2) failed")},
       {"172.19.0.1", 30, "fd00::1::2", "cannot parse tunnel address 'fd00::1::2'"},
       {"172.19.0.1", 30, "fe80::1%3", "cannot parse tunnel address 'fe80::1%3'"},
       {"172.19.0.1", 30, "::ffff:1.2.3.4", "cannot parse tunnel address '::ffff:1.2.3.4'"},

@@ -59,8 +59,8 @@ TEST(IpAddressTest, UnspecifiedLooksOnlyAtTheFamilysBytes) {
 TEST(SysStatusTest, FormatsErrnoWithTheSystemText) {
   EXPECT_EQ(SysStatus::fromErrno(EEXIST).message, "File exists");
   EXPECT_FALSE(SysStatus::fromErrno(EEXIST).ok());
-  EXPECT_EQ(FormatSysError("add route", SysStatus::fromErrno(ENETUNREACH)),
-            "add route (errno 101: Network is unreachable)");
+  EXPECT_EQ(FormatSysError("add route", SysStatus::fromErrno(EACCES)),
+            "add route (errno 13: Permission denied)");
   EXPECT_EQ(FormatSysError("set link DNS failed", SysStatus::failure(5, "")),
             "set link DNS failed (errno 5: unknown)");
 }
