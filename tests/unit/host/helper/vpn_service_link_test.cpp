@@ -1,7 +1,7 @@
 // Where the user's process finds the VPN service: the helper's channels with the system
-// proxy switched here on the user's own desktop settings (KDE's, in a temporary
-// configuration folder), or, with neither helper nor root, an error that says why for
-// every call but the proxy's.
+// proxy switched here on the user's own desktop settings (KDE's in a temporary
+// configuration folder, or Wine's registry), or, with neither helper nor root, an error
+// that says why for every call but the proxy's.
 #include "runner/helper/vpn_service_link.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,9 @@
 
 #include "channel/event_channel.h"
 #include "channel/method_channel.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/vpn_event_poster.h"
-#include "tests/support/scoped_env.h"
+#include "tests/support/scratch_desktop_proxy.h"
 #include "tests/unit/host/helper/helper_fixture.h"
 
 namespace korvanta {
@@ -29,9 +30,9 @@ constexpr const char* kLeftoverBackup = "korvanta-proxy-backup 1\n0\n";
 
 class VpnServiceLinkTest : public ::testing::Test {
  protected:
-  VpnServiceLinkTest() {
-    env.set("XDG_CURRENT_DESKTOP", "KDE");
-    env.set("XDG_CONFIG_HOME", (dir / "config").string());
+  // Every test here may switch the user's proxy settings, if only to put a leftover back.
+  void SetUp() override {
+    if (const std::string why = desktopProxy.unusableReason(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directories(privateFolder);
     test_support::writeFile(backupFile, kLeftoverBackup);
   }
@@ -57,10 +58,10 @@ class VpnServiceLinkTest : public ::testing::Test {
     return reply.value_or(MethodReply::notImplemented());
   }
 
-  std::string kioslaverc() const { return test_support::readFile(dir / "config" / "kioslaverc"); }
+  std::string desktopProxySettings() const { return desktopProxy.settingsText(); }
 
-  test::ScopedEnv env;
   test_support::TempDir dir{"korvanta-link-"};
+  test_support::ScratchDesktopProxy desktopProxy{dir.path()};
   fs::path privateFolder = dir / "private";
   fs::path backupFile = privateFolder / VpnHost::kProxyBackupFileName;
   std::shared_ptr<QueuedTaskRunner> appRunner = std::make_shared<QueuedTaskRunner>();
@@ -85,10 +86,10 @@ TEST_F(VpnServiceLinkTest, TheHelperServesTheVpnAndThisProcessTheUsersProxy) {
   EXPECT_TRUE(helper_test::pumpUntil(*appRunner, [&] { return events.size() == 1; }));
 
   EXPECT_EQ(call("setSystemProxy", kLocalInbounds), MethodReply::success(true));
-  EXPECT_NE(kioslaverc().find("10808"), std::string::npos) << kioslaverc();
+  EXPECT_NE(desktopProxySettings().find("10808"), std::string::npos) << desktopProxySettings();
   EXPECT_EQ(helper.os.proxySettings.applyCalls, 0);
   EXPECT_EQ(call("clearSystemProxy"), MethodReply::success(true));
-  EXPECT_EQ(kioslaverc().find("10808"), std::string::npos) << kioslaverc();
+  EXPECT_EQ(desktopProxySettings().find("10808"), std::string::npos) << desktopProxySettings();
   EXPECT_FALSE(fs::exists(backupFile));
 }
 
@@ -122,7 +123,7 @@ TEST_F(VpnServiceLinkTest, WithoutHelperOrRootAProxyOnlyStartRunsInThisProcess) 
 
   const MethodReply started = call("startVpn", startArguments(true));
   ASSERT_TRUE(started.isError());
-  EXPECT_NE(started.errorMessage.find("xray not found next to the app (" + (dir / "cores" / "xray").string()),
+  EXPECT_NE(started.errorMessage.find(core_text::XrayMissing(dir / "cores" / kXrayCoreFileName)),
             std::string::npos)
       << started.errorMessage;
   EXPECT_TRUE(fs::is_directory(privateFolder / "proxy"));
