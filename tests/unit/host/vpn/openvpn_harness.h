@@ -11,12 +11,10 @@
 #include <optional>
 #include <string>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/openvpn_management_port.h"
 #include "runner/vpn/openvpn_service.h"
+#include "tests/support/test_sockets.h"
 #include "tests/unit/host/vpn/fake_management_server.h"
 #include "tests/unit/host/vpn/vpn_test_support.h"
 
@@ -44,18 +42,7 @@ inline OpenVpnTimings fastOpenVpnTimings() {
   return t;
 }
 
-// A loopback port nobody used a moment ago.
-inline std::uint16_t freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using test_support::unusedLoopbackPort;
 
 struct OpenVpnHarness {
   static constexpr const char* kProfile =
@@ -66,7 +53,7 @@ struct OpenVpnHarness {
   CallbackRecorder recorder;
   std::unique_ptr<OpenVpnService> service;
   std::uint32_t eth0 = 0;
-  const std::uint16_t managementPort = freeLoopbackPort();
+  const std::uint16_t managementPort = unusedLoopbackPort();
   ManagementPortCounter ports{managementPort, managementPort};
 
   OpenVpnHarness() {
@@ -116,7 +103,7 @@ struct OpenVpnHarness {
     return options;
   }
 
-  std::filesystem::path corePath() const { return settings.coreFolder / "openvpn"; }
+  std::filesystem::path corePath() const { return settings.coreFolder / kOpenVpnCoreFileName; }
   std::filesystem::path profilePath() const { return settings.privateFolder / "client.ovpn"; }
   std::filesystem::path logPath() const { return settings.privateFolder / "openvpn.log"; }
   std::filesystem::path passwordPath() const {
