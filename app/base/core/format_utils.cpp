@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/base/core/local_time.h"
+
 namespace korvanta::app::FormatUtils {
 
 std::string formatBytes(std::int64_t bytes) {
@@ -25,12 +27,7 @@ std::string formatSpeed(std::int64_t bytesPerSecond) { return formatBytes(bytesP
 std::string formatDate(DateTime time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(
       std::chrono::floor<std::chrono::seconds>(time));
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = localTimeOf(seconds);
   char text[64];
   std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <limits>
 
+#include "app/base/core/local_time.h"
+
 namespace korvanta::app {
 namespace {
 
@@ -20,8 +22,7 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 
 DateTime startOfLocalDay(DateTime t) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  std::tm local = localTimeOf(seconds);
   local.tm_hour = 0;
   local.tm_min = 0;
   local.tm_sec = 0;
