@@ -1,19 +1,13 @@
 #include "app/base/storage/preferences_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/base/core/json.h"
+#include "app/base/storage/data_folder.h"
+#include "app/base/storage/private_file.h"
 #include "channel/utf8.h"
 
 namespace korvanta::app {
@@ -22,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLogPrefix = "[preferences] ";
-
-std::string errnoText(const std::string& what, int err) {
-  return what + ": " + std::strerror(err);
-}
 
 // The store file's text: one JSON object whose values are all strings.
 template <typename Snapshot>
@@ -37,99 +27,6 @@ std::string encodeStore(const Snapshot& snapshot) {
 }
 
 std::string temporaryPrefix(const fs::path& file) { return file.filename().string() + ".tmp."; }
-
-// Creates the missing folders on the way to `dir`, each private to the user.
-void ensureFolder(const fs::path& dir) {
-  if (dir.empty()) return;
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) throw PreferencesWriteError(dir.string() + " is not a folder");
-    return;
-  }
-  ensureFolder(dir.parent_path() == dir ? fs::path() : dir.parent_path());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    throw PreferencesWriteError(errnoText("cannot create " + dir.string(), errno));
-}
-
-void writeAll(int fd, std::string_view bytes, const fs::path& target) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw PreferencesWriteError(errnoText("cannot write " + target.string(), errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Replaces `file` with `bytes` so that a crash at any moment leaves either the old or the
-// new content under the file's name.
-void replaceFileAtomically(const fs::path& file, std::string_view bytes) {
-  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  ensureFolder(file.parent_path());
-
-  std::string tmp = (dir / (temporaryPrefix(file) + "XXXXXX")).string();
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created 0600 with O_EXCL
-  if (fd < 0) throw PreferencesWriteError(errnoText("cannot create a file in " + dir.string(), errno));
-  // Everything up to the rename only touches the temporary file; any failure removes it.
-  const auto fail = [&](const std::string& what, int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
-    throw PreferencesWriteError(errnoText(what + " " + tmp, err));
-  };
-  if (::fchmod(fd, 0600) != 0) fail("cannot chmod", errno);
-  try {
-    writeAll(fd, bytes, tmp);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  if (::fsync(fd) != 0) fail("cannot sync", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw PreferencesWriteError(errnoText("cannot close " + tmp, err));
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw PreferencesWriteError(errnoText("cannot replace " + file.string(), err));
-  }
-  // The rename itself is durable only once the folder is synced.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) throw PreferencesWriteError(errnoText("cannot open " + dir.string(), errno));
-  const int synced = ::fsync(dirFd);
-  const int err = errno;
-  ::close(dirFd);
-  if (synced != 0) throw PreferencesWriteError(errnoText("cannot sync " + dir.string(), err));
-}
-
-// Whole content of `file`; nullopt when it does not exist. Other failures throw.
-std::optional<std::string> readFile(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw std::runtime_error(errnoText("cannot open", errno));
-  }
-  std::string text;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw std::runtime_error(errnoText("cannot read", err));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
 
 void removeTemporaries(const fs::path& file) {
   const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -143,22 +40,7 @@ void removeTemporaries(const fs::path& file) {
 
 }  // namespace
 
-fs::path PreferencesStore::defaultPath() {
-  // One folder for all of Korvanta's state, so scripts and tests can keep a user's own
-  // data out of reach.
-  if (const char* korvantaHome = std::getenv("KORVANTA_HOME"); korvantaHome && *korvantaHome)
-    return fs::absolute(korvantaHome) / "preferences.json";
-  fs::path base;
-  // Relative values are invalid by the XDG rules and are ignored.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".local" / "share";
-  } else {
-    throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
-  }
-  return base / "korvanta" / "preferences.json";
-}
+fs::path PreferencesStore::defaultPath() { return dataFolder() / "preferences.json"; }
 
 fs::path PreferencesStore::corruptPathFor(const fs::path& file) {
   fs::path aside = file;
@@ -190,7 +72,7 @@ void PreferencesStore::load() {
 
   std::string problem;
   try {
-    const std::optional<std::string> text = readFile(file_);
+    const std::optional<std::string> text = private_file::read(file_);
     if (!text) return;  // first run: empty store
     Json document = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) {
@@ -221,8 +103,9 @@ void PreferencesStore::load() {
   const fs::path aside = corruptPathFor(file_);
   std::cerr << kLogPrefix << file_.string() << " is damaged (" << problem << "); moved to "
             << aside.string() << " and starting empty\n";
-  if (::rename(file_.c_str(), aside.c_str()) != 0)
-    std::cerr << kLogPrefix << errnoText("cannot move it aside", errno) << '\n';
+  std::error_code error;
+  fs::rename(file_, aside, error);
+  if (error) std::cerr << kLogPrefix << "cannot move it aside: " << error.message() << '\n';
 }
 
 std::optional<std::string> PreferencesStore::get(std::string_view key) const {
@@ -305,7 +188,7 @@ void PreferencesStore::writerLoop() {
 
     std::string error;
     try {
-      replaceFileAtomically(file_, encodeStore(snapshot));
+      private_file::replace(file_, encodeStore(snapshot), temporaryPrefix(file_));
     } catch (const std::exception& e) {
       error = e.what();
     }

@@ -5,8 +5,9 @@
 // Reads and writes work on the in-memory copy, so a written value is visible to every later
 // read at once. A background writer thread persists the latest snapshot (changes made while
 // it is writing are coalesced into the next snapshot); callers never wait for the disk except
-// in flush() and the destructor. The file is replaced atomically (temporary file, fsync,
-// rename, fsync of the folder), so a crash leaves either the old or the new store on disk.
+// in flush() and the destructor. The file is replaced atomically (a private temporary file,
+// flushed to the disk, renamed over the old one; see private_file.h), so a crash leaves
+// either the old or the new store on disk.
 // A damaged file never stops start-up: it is moved aside as "<name>.corrupt".
 #include <condition_variable>
 #include <functional>
@@ -32,8 +33,8 @@ class PreferencesWriteError : public std::runtime_error {
 
 class PreferencesStore {
  public:
-  // $KORVANTA_HOME/preferences.json when that is set; otherwise
-  // $XDG_DATA_HOME/korvanta/preferences.json, else $HOME/.local/share/korvanta/preferences.json.
+  // preferences.json in dataFolder(): $KORVANTA_HOME when that is set; otherwise on Linux
+  // $XDG_DATA_HOME/korvanta, else $HOME/.local/share/korvanta; on Windows %APPDATA%\Korvanta.
   static std::filesystem::path defaultPath();
 
   // Loads `file` into memory and starts the writer. A missing file is an empty store; a
