@@ -51,6 +51,9 @@ std::string Layer2Profile(const std::string& device);
 std::string XrayTunnelStartFailed();
 // startVpn without an adapter name.
 std::string NoAdapterName();
+// A core could not be started / was started, as the start log says it.
+std::string SpawnFailed(const std::filesystem::path& core, const SysStatus& status);
+std::string SpawnSucceeded();
 // The hint when the Xray core's adapter does not appear.
 std::string AdapterNotFoundHint();
 

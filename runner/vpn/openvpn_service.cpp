@@ -158,13 +158,12 @@ bool OpenVpnService::StartProcess(const std::string& profile) {
   SysStatus spawnError;
   std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
   if (!child) {
-    reporter_.setLastError("posix_spawn failed for " + exe.string() + " (err " +
-                           std::to_string(spawnError.code) + ")");
+    reporter_.setLastError(core_text::SpawnFailed(exe, spawnError));
     OpenVpnLogStep(LastError());
     return false;
   }
 
-  OpenVpnLogStep("posix_spawn ok; following openvpn's start");
+  OpenVpnLogStep(core_text::SpawnSucceeded() + "; following openvpn's start");
   child_ = std::move(child);
   logPath_ = log;
   return true;

@@ -94,13 +94,12 @@ bool XrayService::Start(const std::string& configuration, const TunOptions& opti
   SysStatus spawnError;
   std::unique_ptr<ChildProcess> child = os_.processes().spawn(spec, spawnError);
   if (!child) {
-    reporter_.setLastError("posix_spawn failed for " + corePath.string() + " (err " +
-                           std::to_string(spawnError.code) + ")");
+    reporter_.setLastError(core_text::SpawnFailed(corePath, spawnError));
     LogStartStep(LastError());
     return false;
   }
 
-  LogStartStep("posix_spawn ok; waiting for xray to stabilise");
+  LogStartStep(core_text::SpawnSucceeded() + "; waiting for xray to stabilise");
   const Stabilisation stabilisation = localProxyPort ? waitForLocalProxy(*child, *localProxyPort)
                                                      : waitForTunnelDevice(*child, options);
   if (stabilisation == Stabilisation::Exited) {

@@ -77,6 +77,12 @@ std::string NoAdapterName() {
   return "startVpn options carry no adapterName; cannot configure the tun device";
 }
 
+std::string SpawnFailed(const std::filesystem::path& core, const SysStatus& status) {
+  return "posix_spawn failed for " + core.string() + " (err " + std::to_string(status.code) + ")";
+}
+
+std::string SpawnSucceeded() { return "posix_spawn ok"; }
+
 std::string AdapterNotFoundHint() { return "(is /dev/net/tun available to xray?)"; }
 
 }  // namespace core_text

@@ -78,6 +78,13 @@ std::string NoAdapterName() {
   return "startVpn options carry no adapterName; cannot configure the wintun adapter";
 }
 
+// The launcher's message carries the Windows code and its text.
+std::string SpawnFailed(const std::filesystem::path& core, const SysStatus& status) {
+  return "CreateProcessW failed for " + core.string() + ": " + status.message;
+}
+
+std::string SpawnSucceeded() { return "CreateProcessW ok"; }
+
 std::string AdapterNotFoundHint() { return "(is wintun.dll next to xray.exe?)"; }
 
 }  // namespace core_text

@@ -12,7 +12,9 @@
 
 #include "channel/event_channel.h"
 #include "channel/method_channel.h"
+#include "runner/helper/helper_client.h"
 #include "runner/platform/core_texts.h"
+#include "runner/platform/local_socket.h"
 #include "runner/vpn/vpn_event_poster.h"
 #include "tests/support/scratch_desktop_proxy.h"
 #include "tests/unit/host/helper/helper_fixture.h"
@@ -100,7 +102,9 @@ TEST_F(VpnServiceLinkTest, WithoutHelperOrRootEveryCallButTheProxysSaysWhy) {
   EXPECT_FALSE(fs::exists(backupFile)) << "no helper, so no tunnel: the leftover is put back";
   const std::string& why = unavailable.unavailableText();
   EXPECT_NE(why.find(socket), std::string::npos) << why;
-  EXPECT_NE(why.find("sudo systemctl start korvanta-helper"), std::string::npos) << why;
+  SysStatus unreachable;
+  EXPECT_FALSE(ConnectLocalSocket(socket, unreachable));
+  EXPECT_EQ(why, HelperMissingText(socket, unreachable)) << "the system's start instruction";
 
   for (const char* method : {"requestPermission", "startVpn", "getStatus"}) {
     SCOPED_TRACE(method);

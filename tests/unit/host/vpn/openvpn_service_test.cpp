@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
             "SpawnRefused",
             [](OpenVpnHarness& h) { h.os.launcher.refuseSpawns(SysStatus::fromErrno(EACCES)); },
             [](const OpenVpnHarness& h) {
-              return "posix_spawn failed for " + h.corePath().string() + " (err 13)";
+              return core_text::SpawnFailed(h.corePath(), SysStatus::fromErrno(EACCES));
             },
             false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/platform/clock.h"
+#include "runner/platform/core_texts.h"
 #include "runner/vpn/openvpn_service.h"
 #include "tests/unit/host/vpn/openvpn_harness.h"
 
@@ -112,7 +113,7 @@ TEST(OpenVpnMonitor, ARefusedPasswordLeavesNoManagementConnection) {
   h.serveManagement();
   h.recorder.onLog = [&h](const std::string& line) {
     // What the management interface expects is no longer what the host will say.
-    if (line.rfind("[openvpn] posix_spawn ok", 0) == 0)
+    if (line.rfind("[openvpn] " + core_text::SpawnSucceeded(), 0) == 0)
       h.os.fileStore.addFile(h.passwordPath(), "another\n");
   };
   OpenVpnService& service = h.make();

@@ -136,7 +136,7 @@ TEST(XrayServiceStartTest, FailuresBeforeTheCoreRunsLeaveOnlyTheFirstStopsEvent)
       {"spawn refused",
        [](XrayHarness& h) { h.os.launcher.refuseSpawns(SysStatus::fromErrno(EACCES)); },
        [](const XrayHarness& h) {
-         return "posix_spawn failed for " + h.corePath().string() + " (err 13)";
+         return core_text::SpawnFailed(h.corePath(), SysStatus::fromErrno(EACCES));
        },
        1},
       {"private folder in the way",
@@ -330,7 +330,7 @@ TEST(XrayServiceStartTest, StartStepsAreWrittenToTheStartLog) {
   for (const std::string& step : std::vector<std::string>{
            "--] XrayService::Start invoked\n", "--] config path: " + h.configPath().string() + "\n",
            "--] xray path: " + h.corePath().string() + "\n",
-           "--] posix_spawn ok; waiting for xray to stabilise\n",
+           "--] " + core_text::SpawnSucceeded() + "; waiting for xray to stabilise\n",
            "--] stateCallback('connecting') dispatched\n",
            std::string("[vpn] XrayService MonitorLoop entered\n"),
            std::string("[vpn] ckpt stage=0 elapsed=")}) {
