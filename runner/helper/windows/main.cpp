@@ -119,7 +119,22 @@ int wmain(int argc, wchar_t** argv) {
 
   std::string error;
   if (install || uninstall) {
-    const bool done = install ? InstallHelperService(L"", error) : UninstallHelperService(error);
+    // The service starts with the options given here beside --install.
+    std::wstring serviceArguments;
+    for (const CLI::Option* option : app.get_options()) {
+      const std::string name = option->get_name();
+      if (option->count() == 0 || option->get_expected_min() == 0 || name.rfind("--", 0) != 0) continue;
+      std::string value = option->as<std::string>();
+      if (value.find('"') != std::string::npos) {
+        logLine(name + " may not contain a double quote");
+        return 1;
+      }
+      // Backslashes before the closing quote are doubled, or the quote would be taken as text.
+      const std::size_t lastOther = value.find_last_not_of('\\');
+      value.append(lastOther == std::string::npos ? value.size() : value.size() - lastOther - 1, '\\');
+      serviceArguments += win::Widen(name + " \"" + value + "\" ");
+    }
+    const bool done = install ? InstallHelperService(serviceArguments, error) : UninstallHelperService(error);
     if (!done) logLine(error);
     else logLine(install ? "the Korvanta helper service is registered and running" : "the Korvanta helper service is removed");
     return done ? 0 : 1;

@@ -62,10 +62,9 @@ class PipeConnection final : public LocalSocketConnection {
   PipeConnection(HANDLE pipe, bool serverEnd)
       : pipe_(pipe), serverEnd_(serverEnd), stop_(NewEvent(true)), readDone_(NewEvent(true)),
         writeDone_(NewEvent(true)) {}
-  ~PipeConnection() override {
-    shutdown();
-    if (serverEnd_) DisconnectNamedPipe(pipe_.get());
-  }
+  // Closing the handle, not DisconnectNamedPipe, which would throw away what the peer has
+  // not read yet (a refused caller's answer, say).
+  ~PipeConnection() override { shutdown(); }
 
   std::size_t read(std::uint8_t* buffer, std::size_t size) override {
     if (WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0) return 0;
