@@ -1,11 +1,10 @@
 #include "app/composition/app_assembly.h"
 
-#include <unistd.h>
-
 #include <utility>
 
 #include "app/base/storage/local_storage.h"
 #include "app/composition/platform_host_resolver.h"
+#include "app/composition/runnable_file.h"
 #include "app/vpn/qt_task_runner.h"
 #include "runner/platform/os_services.h"
 #include "runner/platform/core_texts.h"
@@ -17,7 +16,7 @@ namespace {
 // The core in the cores' folder when this user may run it; empty otherwise.
 std::filesystem::path userLatencyCore(const std::filesystem::path& preferredFolder) {
   const std::filesystem::path core = korvanta::CoreFolderForUser(preferredFolder) / korvanta::kXrayCoreFileName;
-  return ::access(core.c_str(), X_OK) == 0 ? core : std::filesystem::path();
+  return userMayRun(core) ? core : std::filesystem::path();
 }
 
 }  // namespace

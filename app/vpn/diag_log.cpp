@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/base/core/local_time.h"
 #include "app/vpn/channel_call.h"
 
 namespace korvanta::app {
@@ -109,8 +110,7 @@ std::string DiagLog::prepareFolder() const {
 
 std::string DiagLog::stamp(DateTime time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = localTimeOf(seconds);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
