@@ -1,8 +1,6 @@
 // login, logout and status: the account as the app module keeps it.
-#include <termios.h>
-#include <unistd.h>
-
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/base/core/app_exception.h"
@@ -18,25 +16,23 @@
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/headless_app.h"
+#include "cli/terminal_input.h"
 
 namespace korvanta::cli {
 namespace {
 
 // One line from standard input without the line end; with echo off on a terminal.
 std::optional<std::string> readPassword(bool prompt) {
-  const bool terminal = ::isatty(STDIN_FILENO) == 1;
-  termios saved{};
+  const bool terminal = stdinIsTerminal();
+  std::optional<TypedTextHidden> hidden;
   if (terminal) {
     if (prompt) std::cerr << app::translate("cli", "密码: ") << std::flush;
-    ::tcgetattr(STDIN_FILENO, &saved);
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    hidden.emplace();
   }
   std::string line;
   const bool read = static_cast<bool>(std::getline(std::cin, line));
   if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    hidden.reset();
     std::cerr << "\n";
   }
   if (!read) return std::nullopt;

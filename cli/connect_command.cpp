@@ -1,13 +1,9 @@
 // connect: the app module and the VPN service in this process, without a window. The
-// connection stays up until SIGINT or SIGTERM, then it is taken down cleanly so routes,
-// DNS and proxy settings are as before.
-#include <fcntl.h>
-#include <unistd.h>
-
+// connection stays up until the user asks to stop (SIGINT or SIGTERM; Ctrl+C or closing
+// the console on Windows), then it is taken down cleanly so routes, DNS and proxy
+// settings are as before.
 #include <QCoroSignal>
 #include <QObject>
-#include <QSocketNotifier>
-#include <csignal>
 #include <iostream>
 
 #include "app/base/core/format_utils.h"
@@ -24,53 +20,11 @@
 #include "cli/cli_io.h"
 #include "cli/commands.h"
 #include "cli/headless_app.h"
+#include "cli/stop_signals.h"
 #include "runner/platform/private_folder.h"
 
 namespace korvanta::cli {
 namespace {
-
-int stopPipe[2] = {-1, -1};
-
-extern "C" void onStopSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
-}
-
-// Turns SIGINT and SIGTERM into a readable pipe end the event loop watches.
-class StopSignals : public QObject {
-  Q_OBJECT
-
- public:
-  StopSignals() {
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    notifier_ = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
-      char buffer[16];
-      while (::read(stopPipe[0], buffer, sizeof buffer) > 0) {
-      }
-      emit stopRequested();
-    });
-  }
-  ~StopSignals() override {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    delete notifier_;
-    ::close(stopPipe[0]);
-    ::close(stopPipe[1]);
-  }
-
- signals:
-  void stopRequested();
-
- private:
-  QSocketNotifier* notifier_ = nullptr;
-};
 
 bool ended(app::VpnStatus status) {
   return status == app::VpnStatus::disconnected || status == app::VpnStatus::error;
@@ -166,5 +120,3 @@ int runConnect(const ConnectOptions& options) {
 }
 
 }  // namespace korvanta::cli
-
-#include "connect_command.moc"

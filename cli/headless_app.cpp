@@ -8,6 +8,7 @@
 
 #include "app/base/core/text_args.h"
 #include "app/base/core/user_text.h"
+#include "app/base/storage/data_folder.h"
 #include "app/base/vpn/connect_mode.h"
 #include "app/state/selected_server.h"
 #include "app/state/server_list_notifier.h"
@@ -29,8 +30,10 @@ std::optional<std::string> environment(const char* name) {
 std::filesystem::path privateFolderForCli() { return PrivateFolderForUser(); }
 
 std::string credentialServiceForCli() {
-  if (const auto home = environment("KORVANTA_HOME"))
-    return "Korvanta (" + std::filesystem::absolute(*home).lexically_normal().string() + ")";
+  // dataFolder() is KORVANTA_HOME made absolute when that is set, read as wide text on
+  // Windows so that a folder name outside the ANSI code page arrives whole.
+  if (environment("KORVANTA_HOME"))
+    return "Korvanta (" + app::dataFolder().lexically_normal().string() + ")";
   return "Korvanta";
 }
 

@@ -2,13 +2,12 @@
 // one of them killed while connected leaves its core, device and routes recorded in the
 // private folder, and the desktop proxy switched to its core. Any later command puts them
 // back, unless that run is still alive.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/commands.h"
 #include "runner/net/system_proxy.h"
 #include "runner/platform/os_services.h"
+#include "runner/platform/privilege.h"
 #include "runner/recovery/crash_safe_os.h"
 #include "runner/vpn/local_vpn_host.h"
 #include "runner/vpn/vpn_host.h"
@@ -16,7 +15,7 @@
 namespace korvanta::cli {
 
 void cleanUpAfterCrashedRun() {
-  if (::geteuid() != 0) return;  // only root's runs change the machine
+  if (!RunsPrivileged()) return;  // only privileged runs change the machine
   const std::filesystem::path folder = PrivateFolderForUser();
   const auto log = [](const std::string& line) { std::cerr << "korvanta: " << line << "\n"; };
   const bool cleaned = CleanUpUnownedLeftovers(

@@ -9,6 +9,7 @@
 #include "app/base/core/date_time.h"
 #include "app/base/core/failure_texts.h"
 #include "app/base/core/format_utils.h"
+#include "app/base/core/local_time.h"
 #include "app/base/core/text_args.h"
 #include "app/base/core/user_text.h"
 #include "app/base/models/subscription_url_mask.h"
@@ -40,8 +41,7 @@ std::string trimmed(const std::string& text) {
 // "订阅 MM-DD HH:mm" in local time, the name of a subscription added without one.
 std::string defaultSubscriptionName() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = app::localTimeOf(now);
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", local.tm_mon + 1, local.tm_mday,
                 local.tm_hour, local.tm_min);
