@@ -121,6 +121,13 @@ class PipeConnection final : public LocalSocketConnection {
   Handle writeDone_;
 };
 
+bool ServerIsPrivileged(HANDLE pipe) {
+  ULONG pid = 0;
+  if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
+  const std::optional<PeerIdentity> server = win::IdentifyProcess(pid);
+  return server && (server->system || server->administrator);
+}
+
 class PipeListener final : public LocalSocketListener {
  public:
   PipeListener(std::wstring name, SECURITY_ATTRIBUTES security, HLOCAL descriptor, HANDLE first)
@@ -225,7 +232,17 @@ std::unique_ptr<LocalSocketConnection> ConnectLocalSocket(const std::string& pat
                                     OPEN_EXISTING,
                                     FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
                                     nullptr);
-    if (pipe != INVALID_HANDLE_VALUE) return std::make_unique<PipeConnection>(pipe, false);
+    if (pipe != INVALID_HANDLE_VALUE) {
+      auto connection = std::make_unique<PipeConnection>(pipe, false);
+      // Anyone may create a pipe of a free name (while the service is stopped, say); only a
+      // server running as LocalSystem or an administrator is the helper, and nothing is
+      // sent to any other.
+      if (!ServerIsPrivileged(pipe)) {
+        error = SysStatus::failure(EACCES, path + " is served by a process that is not the Korvanta service");
+        return nullptr;
+      }
+      return connection;
+    }
     const DWORD code = GetLastError();
     if (code == ERROR_PIPE_BUSY && attempt == 0 && WaitNamedPipeW(name.c_str(), 2000)) continue;
     // No helper there reads as on Linux: ENOENT when the name is free.
