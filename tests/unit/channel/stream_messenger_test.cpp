@@ -60,7 +60,7 @@ bool pumpUntil(const std::vector<QueuedTaskRunner*>& runners, const std::functio
 
 struct Ends {
   Ends() {
-    SocketHandle fds[2];
+    SocketHandle fds[2] = {test_support::kNoSocket, test_support::kNoSocket};
     EXPECT_TRUE(test_support::socketPair(fds));
     app = std::make_unique<StreamMessenger>(std::make_unique<SocketStream>(fds[0]), appRunner);
     host = std::make_unique<StreamMessenger>(std::make_unique<SocketStream>(fds[1]), hostRunner);
@@ -151,7 +151,7 @@ TEST(StreamMessenger, BadBytesEndThatStreamOnly) {
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SocketHandle fds[2];
+    SocketHandle fds[2] = {test_support::kNoSocket, test_support::kNoSocket};
     ASSERT_TRUE(test_support::socketPair(fds));
     auto runner = std::make_shared<QueuedTaskRunner>();
     StreamMessenger helper(std::make_unique<SocketStream>(fds[0]), runner);
