@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/platform/windows/process_launcher.h"
+#include "runner/platform/windows/unique_handle.h"
 #include "runner/platform/windows/win_text.h"
 
 namespace korvanta {
@@ -12,13 +14,6 @@ namespace korvanta {
 namespace win {
 
 namespace {
-
-struct TokenHandle {
-  HANDLE handle = nullptr;
-  ~TokenHandle() {
-    if (handle != nullptr) CloseHandle(handle);
-  }
-};
 
 bool MemberOf(HANDLE identificationToken, WELL_KNOWN_SID_TYPE type) {
   BYTE sid[SECURITY_MAX_SID_SIZE];
@@ -28,35 +23,22 @@ bool MemberOf(HANDLE identificationToken, WELL_KNOWN_SID_TYPE type) {
   return CheckTokenMembership(identificationToken, sid, &member) && member;
 }
 
-std::optional<std::filesystem::path> ImagePath(HANDLE process) {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  while (buffer.size() <= 32768) {
-    DWORD size = static_cast<DWORD>(buffer.size());
-    if (QueryFullProcessImageNameW(process, 0, buffer.data(), &size))
-      return std::filesystem::path(std::wstring(buffer.data(), size));
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<PeerIdentity> IdentifyProcess(DWORD pid) {
-  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return std::nullopt;
+  const std::optional<ProcessIdentity> running = IdentifyWindowsProcess(static_cast<int>(pid));
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  HANDLE rawToken = nullptr;
+  if (!running || !process || !OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_DUPLICATE, &rawToken))
+    return std::nullopt;
+  const UniqueHandle token(rawToken);
   PeerIdentity peer;
   peer.pid = pid;
-  const std::optional<std::filesystem::path> image = ImagePath(process);
-  TokenHandle token;
-  const bool opened = OpenProcessToken(process, TOKEN_QUERY | TOKEN_DUPLICATE, &token.handle);
-  CloseHandle(process);
-  if (!image || !opened) return std::nullopt;
-  peer.executable = *image;
+  peer.executable = std::filesystem::path(Widen(running->executable));
 
   std::vector<BYTE> user(SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER));
   DWORD size = 0;
-  if (!GetTokenInformation(token.handle, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size))
+  if (!GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size))
     return std::nullopt;
   const PSID userSid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
   wchar_t* sidText = nullptr;
@@ -68,10 +50,11 @@ std::optional<PeerIdentity> IdentifyProcess(DWORD pid) {
   // Group membership is asked of an identification copy of the token, as
   // CheckTokenMembership wants; a group that is only "deny" in a filtered (non-elevated)
   // token does not count.
-  TokenHandle identification;
-  if (DuplicateToken(token.handle, SecurityIdentification, &identification.handle)) {
-    peer.administrator = MemberOf(identification.handle, WinBuiltinAdministratorsSid);
-    peer.interactive = MemberOf(identification.handle, WinInteractiveSid);
+  HANDLE rawIdentification = nullptr;
+  if (DuplicateToken(token.get(), SecurityIdentification, &rawIdentification)) {
+    const UniqueHandle identification(rawIdentification);
+    peer.administrator = MemberOf(identification.get(), WinBuiltinAdministratorsSid);
+    peer.interactive = MemberOf(identification.get(), WinInteractiveSid);
   }
   return peer;
 }

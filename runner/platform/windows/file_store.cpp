@@ -14,6 +14,8 @@
 #include "runner/platform/os_services.h"
 #include "runner/platform/private_folder.h"
 
+#include "runner/platform/windows/unique_handle.h"
+
 namespace korvanta {
 
 namespace {
@@ -22,12 +24,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // ReadFile and WriteFile take a DWORD; larger amounts go in pieces of this size.
 constexpr std::size_t kChunk = 1u << 30;
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using win::UniqueHandle;
 
 UniqueHandle openFile(const std::filesystem::path& file, DWORD access, DWORD disposition,
                       DWORD flags = FILE_ATTRIBUTE_NORMAL) {

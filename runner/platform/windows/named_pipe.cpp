@@ -9,6 +9,7 @@
 
 #include "runner/platform/local_socket.h"
 #include "runner/platform/windows/caller_identity.h"
+#include "runner/platform/windows/unique_handle.h"
 #include "runner/platform/windows/win_text.h"
 
 namespace korvanta {
@@ -20,29 +21,10 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 // network (PIPE_REJECT_REMOTE_CLIENTS as well).
 constexpr const wchar_t* kPipeSecurity = L"D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;OW)(A;;GRGW;;;IU)";
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~Handle() { reset(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-  HANDLE release() {
-    HANDLE handle = handle_;
-    handle_ = nullptr;
-    return handle;
-  }
+using win::AdoptHandle;
+using win::UniqueHandle;
 
- private:
-  HANDLE handle_;
-};
-
-HANDLE NewEvent(bool manualReset) { return CreateEventW(nullptr, manualReset, FALSE, nullptr); }
+UniqueHandle NewEvent(bool manualReset) { return UniqueHandle(CreateEventW(nullptr, manualReset, FALSE, nullptr)); }
 
 // Waits for one overlapped call on `pipe`; false when `stop` fired first (the call is then
 // cancelled and finished before returning) or the call failed.
@@ -60,7 +42,7 @@ bool FinishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, HANDLE stop, DWORD& t
 class PipeConnection final : public LocalSocketConnection {
  public:
   PipeConnection(HANDLE pipe, bool serverEnd)
-      : pipe_(pipe), serverEnd_(serverEnd), stop_(NewEvent(true)), readDone_(NewEvent(true)),
+      : pipe_(AdoptHandle(pipe)), serverEnd_(serverEnd), stop_(NewEvent(true)), readDone_(NewEvent(true)),
         writeDone_(NewEvent(true)) {}
   // Closing the handle, not DisconnectNamedPipe, which would throw away what the peer has
   // not read yet (a refused caller's answer, say).
@@ -114,11 +96,11 @@ class PipeConnection final : public LocalSocketConnection {
   }
 
  private:
-  Handle pipe_;
+  UniqueHandle pipe_;
   const bool serverEnd_;
-  Handle stop_;
-  Handle readDone_;
-  Handle writeDone_;
+  UniqueHandle stop_;
+  UniqueHandle readDone_;
+  UniqueHandle writeDone_;
 };
 
 bool ServerIsPrivileged(HANDLE pipe) {
@@ -131,7 +113,7 @@ bool ServerIsPrivileged(HANDLE pipe) {
 class PipeListener final : public LocalSocketListener {
  public:
   PipeListener(std::wstring name, SECURITY_ATTRIBUTES security, HLOCAL descriptor, HANDLE first)
-      : name_(std::move(name)), security_(security), descriptor_(descriptor), pending_(first),
+      : name_(std::move(name)), security_(security), descriptor_(descriptor), pending_(AdoptHandle(first)),
         stop_(NewEvent(true)), connected_(NewEvent(true)) {}
   ~PipeListener() override {
     shutdown();
@@ -141,9 +123,9 @@ class PipeListener final : public LocalSocketListener {
   std::unique_ptr<LocalSocketConnection> accept(SysStatus& error) override {
     while (true) {
       if (WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0) return nullptr;
-      if (!pending_.valid()) {
-        pending_.reset(CreateInstance(name_, &security_, false));
-        if (!pending_.valid()) {
+      if (!pending_) {
+        pending_ = AdoptHandle(CreateInstance(name_, &security_, false));
+        if (!pending_) {
           error = win::FromWin32(GetLastError());
           return nullptr;
         }
@@ -175,7 +157,7 @@ class PipeListener final : public LocalSocketListener {
 
   void shutdown() override {
     SetEvent(stop_.get());
-    if (pending_.valid()) CancelIoEx(pending_.get(), nullptr);
+    if (pending_) CancelIoEx(pending_.get(), nullptr);
   }
 
   static HANDLE CreateInstance(const std::wstring& name, SECURITY_ATTRIBUTES* security, bool first) {
@@ -192,9 +174,9 @@ class PipeListener final : public LocalSocketListener {
   const std::wstring name_;
   SECURITY_ATTRIBUTES security_;
   HLOCAL descriptor_;
-  Handle pending_;
-  Handle stop_;
-  Handle connected_;
+  UniqueHandle pending_;
+  UniqueHandle stop_;
+  UniqueHandle connected_;
 };
 
 }  // namespace

@@ -2,15 +2,11 @@
 
 #include <memory>
 
+#include "runner/platform/windows/unique_handle.h"
+
 namespace korvanta::win {
 
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != nullptr) CloseHandle(handle);
-  }
-};
 
 // A token information class read into a buffer of the size the system asks for.
 bool tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, std::vector<unsigned char>& out,
@@ -77,7 +73,7 @@ bool OwnerOnlySecurity::build(DWORD& error) {
     error = GetLastError();
     return false;
   }
-  const std::unique_ptr<void, HandleCloser> token(raw);
+  const UniqueHandle token(raw);
   std::vector<unsigned char> buffer;
   if (!tokenInformation(raw, TokenUser, buffer, error)) return false;
   user_ = copySid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);

@@ -12,17 +12,13 @@
 
 #include "runner/platform/windows/owner_only_security.h"
 #include "runner/platform/windows/win_text.h"
+#include "runner/platform/windows/unique_handle.h"
 
 namespace korvanta {
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using win::UniqueHandle;
 
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }

@@ -8,17 +8,13 @@
 
 #include "runner/platform/windows/process_launcher.h"
 #include "runner/platform/windows/win_text.h"
+#include "runner/platform/windows/unique_handle.h"
 
 namespace korvanta {
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != nullptr) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using win::UniqueHandle;
 
 // The longest path Win32 knows (\\?\ form), in UTF-16 units.
 constexpr DWORD kMaxImagePath = 32768;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/platform/windows/win_text.h"
+#include "runner/platform/windows/unique_handle.h"
 
 namespace korvanta {
 
@@ -29,12 +30,7 @@ constexpr auto kPipePollStep = std::chrono::milliseconds(20);
 // What a child ended by terminate() or end() reads as its exit code.
 constexpr UINT kKilledExitCode = 1;
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using win::UniqueHandle;
 
 // Jobs whose ChildProcess has gone while the child still runs. Never destroyed: the
 // handles must stay open until the system closes them as this process ends, which is what
